@@ -1,0 +1,32 @@
+#include "aboutwindow.h"
+
+#include "settings.h"
+#include "ui_aboutwindow.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+AboutWindow::AboutWindow(const Settings& settings, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::AboutWindow>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    const QString lines[] = {u"膳衡 Pomvale 2009 V3.0"_s,
+                             QString(),
+                             u"E-mail:"_s + settings.PublisherEmail,
+                             QString(),
+                             u"网址:"_s + settings.PublisherHomePage,
+                             QString(),
+                             u"软件发布:"_s + settings.PublisherName};
+    QString text;
+    for (const QString& line : lines) {
+        text += line + u"\r\n"_s;
+    }
+    m_ui->标签1->setText(text);
+}
+
+AboutWindow::~AboutWindow() = default;
+
+} // namespace pomvale

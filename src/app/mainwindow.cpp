@@ -1,0 +1,157 @@
+#include "mainwindow.h"
+
+#include "data/platformservices.h"
+#include "recipes/recipedetail.h"
+#include "recipes/recipelist.h"
+#include "resources/artwork.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+const QColor kPageColour(254, 235, 208);
+const QColor kBorderBarColour(151, 109, 0);
+
+void SetBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Settings& settings, const QString& programDirectory, PlatformServices& services,
+                       QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::MainWindow>())
+    , m_settings(settings)
+    , m_programDirectory(programDirectory)
+    , m_services(services)
+    , m_database(settings.DatabaseDriver)
+{
+    InitArtwork();
+    m_ui->setupUi(this);
+    // The views that lie over the recipe view start hidden; the toolbar and the ranking show them.
+    for (QWidget* view : {static_cast<QWidget*>(m_ui->分组框_菜谱添加), static_cast<QWidget*>(m_ui->分组框6),
+                          static_cast<QWidget*>(m_ui->分组框5), static_cast<QWidget*>(m_ui->超级列表框1)}) {
+        view->hide();
+    }
+    m_ui->组合框1->setCurrentIndex(-1);
+    m_ui->组合框7->setCurrentIndex(-1);
+    m_ui->工具按钮7->setText(m_settings.PublisherName);
+    m_ui->工具按钮8->setText(m_settings.PublisherForumName);
+    setFixedSize(size());
+    move(50, 50);
+
+    m_recipeList = new RecipeList(*m_ui, m_database, m_state, this);
+    m_recipeDetail = new RecipeDetail(*m_ui, m_database, this);
+
+    for (QLabel* link : {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3, m_ui->超级链接框4, m_ui->超级链接框5,
+                         m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7}) {
+        link->installEventFilter(this);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::Initialise()
+{
+    ApplyColours();
+    for (int score = 1; score <= 9; ++score) {
+        for (QComboBox* combo : {m_ui->组合框4, m_ui->组合框5, m_ui->组合框6}) {
+            combo->addItem(QString::number(score));
+        }
+    }
+    move(x(), 10);
+    m_state.CurrentListMode = ListMode::Recipes;
+    m_ui->单选框1->setChecked(true);
+    m_ui->组合框7->setCurrentIndex(5);
+    m_ui->组合框3->setCurrentIndex(0);
+    m_ui->分组框6->move(15, 52);
+    m_ui->超级列表框1->move(176, 53);
+    m_ui->分组框_菜谱添加->move(16, 52);
+
+    m_database.SetServer(m_settings.DatabaseHost, m_settings.DatabasePort);
+    if (!m_database.OpenDatabase(m_settings.DatabaseName(m_programDirectory), m_settings.DatabaseUser,
+                                 m_settings.DatabasePassword)) {
+        return false;
+    }
+    m_recipeList->LoadRecipeList(u"全部"_s);
+    return true;
+}
+
+void MainWindow::ApplyColours()
+{
+    QList<QWidget*> paged{this,
+                          m_ui->分组框1,
+                          m_ui->分组框2,
+                          m_ui->分组框3,
+                          m_ui->分组框4,
+                          m_ui->标签1,
+                          m_ui->工具条1,
+                          m_ui->分组框_菜谱添加,
+                          m_ui->单选框1,
+                          m_ui->单选框2,
+                          m_ui->单选框3,
+                          m_ui->单选框4,
+                          m_ui->分组框6,
+                          m_ui->高级选择夹1,
+                          m_ui->标签75,
+                          m_ui->标签76,
+                          m_ui->标签77,
+                          m_ui->标签78,
+                          m_ui->标签79,
+                          m_ui->标签80,
+                          m_ui->标签81,
+                          m_ui->标签69,
+                          m_ui->标签70,
+                          m_ui->标签71,
+                          m_ui->标签72,
+                          m_ui->标签73,
+                          m_ui->标签74,
+                          m_ui->标签96,
+                          m_ui->标签88,
+                          m_ui->标签89,
+                          m_ui->标签90,
+                          m_ui->标签91,
+                          m_ui->标签92,
+                          m_ui->标签93,
+                          m_ui->标签94};
+    // Every caption, value and link of the nutrient panel.
+    for (QLabel* label : m_ui->分组框4->findChildren<QLabel*>()) {
+        paged << label;
+    }
+    for (QWidget* widget : paged) {
+        SetBackground(widget, kPageColour);
+    }
+    // The entry panel keeps the platform's own background although it lies over the coloured ingredient view.
+    SetBackground(m_ui->分组框5, QApplication::palette().color(QPalette::Window));
+    for (QWidget* bar : {m_ui->左边, m_ui->右边, m_ui->底边}) {
+        SetBackground(bar, kBorderBarColour);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        static const QList<QString> links{u"超级链接框10"_s, u"超级链接框2"_s,  u"超级链接框3"_s,
+                                          u"超级链接框4"_s,  u"超级链接框5"_s,  u"超级链接框11"_s,
+                                          u"超级链接框6"_s,  u"超级链接框12"_s, u"超级链接框7"_s};
+        const qsizetype index = links.indexOf(watched->objectName());
+        if (index >= 0) {
+            m_services.OpenUrl(QUrl(m_settings.NutrientArticlePages.value(index)));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace pomvale

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/platformservices.h"
+
+class QWidget;
+
+namespace pomvale {
+
+// Message boxes, printer, browser and menus as the user sees them.
+class QtPlatformServices : public PlatformServices
+{
+public:
+    void SetParentWindow(QWidget* window) { m_parent = window; }
+
+    void ShowMessage(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    void PrintText(const QString& text) override;
+    void OpenUrl(const QUrl& address) override;
+    int ChooseFromMenu(const QStringList& items, const QPoint& globalPosition) override;
+
+private:
+    QWidget* m_parent = nullptr;
+};
+
+} // namespace pomvale

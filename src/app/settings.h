@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pomvale {
+
+// The program's settings, read once at start from mcm.ini beside the program; a missing file or key
+// keeps the default. Nothing here is ever logged: it holds the database password.
+struct Settings
+{
+    QString DatabaseDriver = QStringLiteral("QSQLITE");
+    QString DatabaseFileName = QStringLiteral("mcm.key");
+    QString DatabaseUser = QStringLiteral("admin");
+    QString DatabasePassword = QStringLiteral("tavrel");
+    // For a driver other than SQLite: the database name the driver gets instead of the file path
+    // (an ODBC connection string or data source name, or a server's database). Empty means the file path.
+    QString DatabaseConnection;
+    QString DatabaseHost;
+    int DatabasePort = -1;
+
+    QString PublisherName;
+    QString PublisherForumName;
+    QString PublisherHomePage;
+    QString PublisherForumPage;
+    QString PublisherEmail;
+    // One address each for 能量, 蛋白质, 脂肪, 维生素B6, 维生素B12, 维生素E, 钙, 铁 and 锌.
+    QStringList NutrientArticlePages;
+
+    static Settings Load(const QString& iniFile);
+    // The database the driver is given: the file beside the program, or the configured connection.
+    QString DatabaseName(const QString& programDirectory) const;
+};
+
+QStringList DefaultNutrientArticlePages();
+
+} // namespace pomvale

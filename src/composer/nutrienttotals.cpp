@@ -1,0 +1,60 @@
+#include "nutrienttotals.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+#include "data/valueconv.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+NutrientTotals::NutrientTotals(const QStringList& columns)
+{
+    for (const QString& column : columns) {
+        if (IsRecipeNutrient(column) && !m_columns.contains(column)) {
+            m_columns << column;
+        }
+    }
+    m_values.assign(m_columns.size(), 0.0);
+    m_lookup = u"select 重量, "_s + m_columns.join(u", "_s) + u" from 营养库 where 名称=?"_s;
+}
+
+bool NutrientTotals::AddIngredient(Database& database, const QString& name, double grams)
+{
+    ResultSet row = database.RunQuery(m_lookup, {name});
+    row.MoveFirst();
+    if (row.IsAfterLast()) {
+        return false;
+    }
+    const double weight = ValueToNumber(row.ReadField(1));
+    if (weight == 0.0) {
+        return false;
+    }
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        m_values[i] += ValueToNumber(row.ReadField(int(i) + 2)) / weight * grams;
+    }
+    return true;
+}
+
+double NutrientTotals::Value(const QString& column) const
+{
+    const qsizetype index = m_columns.indexOf(column);
+    return index < 0 ? 0.0 : m_values[index];
+}
+
+QVariantList NutrientTotals::BindValues() const
+{
+    QVariantList values;
+    values.reserve(m_values.size());
+    for (double value : m_values) {
+        values << value;
+    }
+    return values;
+}
+
+QString IngredientEntry(const QString& name, const QString& grams)
+{
+    return name + u' ' + grams + u"克 "_s;
+}
+
+} // namespace pomvale

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace pomvale {
+
+// Everything that would stop for a person or leave the program: message boxes, the printer, the browser and
+// pop-up menus. The program uses the Qt implementation; tests answer from a queue and record what was shown.
+class PlatformServices
+{
+public:
+    virtual ~PlatformServices() = default;
+
+    // A message with an OK button and no title of its own.
+    virtual void ShowMessage(const QString& text) = 0;
+    // A question with Yes and No; true on Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
+    // Prints one block of text; lines are separated by "\r\n".
+    virtual void PrintText(const QString& text) = 0;
+    // Opens an address in the system's web browser; failures are silent.
+    virtual void OpenUrl(const QUrl& address) = 0;
+    // Pops up a menu of the items at a global position; the index chosen, or -1 when dismissed.
+    virtual int ChooseFromMenu(const QStringList& items, const QPoint& globalPosition) = 0;
+};
+
+} // namespace pomvale

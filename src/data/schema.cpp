@@ -1,0 +1,89 @@
+#include "schema.h"
+
+#include "database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+QStringList Split(QStringView list)
+{
+    return list.toString().split(u',');
+}
+
+QString NumberColumns(const QStringList& columns)
+{
+    QStringList definitions;
+    for (const QString& column : columns) {
+        definitions << column + u" REAL"_s;
+    }
+    return definitions.join(u", "_s);
+}
+
+} // namespace
+
+QStringList RecipeNutrients()
+{
+    return Split(u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,"
+                 u"铁,锌,硒,铜,锰,胆固醇,叶酸,维生素B6,维生素B12,维生素K,维生素D,生物素,泛酸,碘");
+}
+
+QStringList RankingNutrients()
+{
+    return Split(u"能量,蛋白质,脂肪,胆固醇,碳水化合物,叶酸,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,"
+                 u"钾,钠,镁,铁,锌,硒,铜,锰");
+}
+
+QStringList ComposerNutrients()
+{
+    return Split(u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,铁,"
+                 u"锌,硒,铜,锰");
+}
+
+bool IsRecipeNutrient(const QString& column)
+{
+    return RecipeNutrients().contains(column);
+}
+
+QStringList SchemaStatements()
+{
+    QStringList libraryNutrients = RecipeNutrients();
+    libraryNutrients.removeOne(u"能量"_s);
+    return {
+        u"CREATE TABLE 菜谱 (编号 INTEGER, 名称 TEXT, 主料 TEXT, 辅料 TEXT, 调料 TEXT, 烹饪方法 TEXT, 健康提示 TEXT, "_s +
+            NumberColumns(RecipeNutrients()) + u")"_s,
+        u"CREATE TABLE 排序 (编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER)"_s,
+        // The library carries every recipe nutrient, not only the composer's 22, so that recipe totals built
+        // from it can fill the other columns too.
+        u"CREATE TABLE 营养库 (种类 TEXT, 名称 TEXT, 能量 REAL, 重量 REAL, 食疗作用 TEXT, 烹饪指导 TEXT, 营养分析 TEXT, "
+        u"适合人群 TEXT, 食物相克 TEXT, "_s +
+            NumberColumns(libraryNutrients) + u")"_s,
+        u"CREATE TABLE 菜谱收藏 (名称 TEXT)"_s,
+        u"CREATE TABLE 原料收藏 (名称 TEXT)"_s,
+        u"CREATE INDEX 菜谱_名称 ON 菜谱 (名称)"_s,
+        u"CREATE INDEX 排序_名称 ON 排序 (名称)"_s,
+        u"CREATE INDEX 营养库_名称 ON 营养库 (名称)"_s,
+        u"CREATE INDEX 营养库_种类 ON 营养库 (种类)"_s,
+        u"CREATE INDEX 菜谱收藏_名称 ON 菜谱收藏 (名称)"_s,
+        u"CREATE INDEX 原料收藏_名称 ON 原料收藏 (名称)"_s,
+    };
+}
+
+QString SchemaProbeStatement()
+{
+    return u"select 1 from 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 where 1=0"_s;
+}
+
+bool CreateSchema(Database& database)
+{
+    for (const QString& statement : SchemaStatements()) {
+        if (!database.ExecuteStatement(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace pomvale

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pomvale {
+
+class Database;
+
+// The nutrient columns of a recipe, in the order the recipe table holds them.
+QStringList RecipeNutrients();
+// The 24 nutrients a user can rank recipes by, in the order they are offered.
+QStringList RankingNutrients();
+// The 22 nutrients the composer totals from the ingredient library when it saves a recipe.
+QStringList ComposerNutrients();
+
+bool IsRecipeNutrient(const QString& column);
+
+// The five tables' creation statements, indexes included, in the order they run.
+QStringList SchemaStatements();
+// One query that fails unless every table the program reads is there.
+QString SchemaProbeStatement();
+
+// Creates the five tables in an open, empty database. False when any statement fails.
+bool CreateSchema(Database& database);
+
+} // namespace pomvale

@@ -1,0 +1,98 @@
+#include "recipedetail.h"
+
+#include "data/database.h"
+#include "data/valueconv.h"
+#include "ui_mainwindow.h"
+
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+// The stored "0" means the recipe has none of it.
+const QString kNone = u"0"_s;
+
+struct NutrientCell
+{
+    QString column;
+    QLabel* label;
+};
+
+// The value labels of the nutrient panel with the column each shows; iron has two rows.
+std::vector<NutrientCell> NutrientCells(Ui::MainWindow& ui)
+{
+    return {
+        {u"能量"_s, ui.标签32},      {u"维生素E"_s, ui.标签33},   {u"碳水化合物"_s, ui.标签34}, {u"胆固醇"_s, ui.标签35},
+        {u"蛋白质"_s, ui.标签36},    {u"钾"_s, ui.标签37},        {u"脂肪"_s, ui.标签38},       {u"钠"_s, ui.标签39},
+        {u"叶酸"_s, ui.标签40},      {u"钙"_s, ui.标签41},        {u"膳食纤维"_s, ui.标签42},   {u"镁"_s, ui.标签43},
+        {u"胡萝卜素"_s, ui.标签44},  {u"铁"_s, ui.标签45},        {u"维生素A"_s, ui.标签46},    {u"锰"_s, ui.标签47},
+        {u"硫胺素"_s, ui.标签48},    {u"锌"_s, ui.标签49},        {u"维生素B6"_s, ui.标签50},   {u"铜"_s, ui.标签51},
+        {u"维生素B12"_s, ui.标签52}, {u"磷"_s, ui.标签53},        {u"核黄素"_s, ui.标签54},     {u"硒"_s, ui.标签55},
+        {u"烟酸"_s, ui.标签56},      {u"碘"_s, ui.标签62},        {u"维生素C"_s, ui.标签57},    {u"铁"_s, ui.标签63},
+        {u"维生素K"_s, ui.标签58},   {u"维生素D"_s, ui.标签64},   {u"生物素"_s, ui.标签66},     {u"泛酸"_s, ui.标签68},
+    };
+}
+
+} // namespace
+
+RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+{
+    connect(m_ui.列表框1, &QListWidget::itemSelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
+}
+
+void RecipeDetail::ShowRecipeDetail(const QString& name)
+{
+    const std::vector<NutrientCell> cells = NutrientCells(m_ui);
+    // Read every column once, by position: the five texts first, then each nutrient in panel order.
+    QStringList columns{u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s};
+    std::vector<int> positions;
+    for (const NutrientCell& cell : cells) {
+        qsizetype index = columns.indexOf(cell.column);
+        if (index < 0) {
+            index = columns.size();
+            columns << cell.column;
+        }
+        positions.push_back(int(index) + 1);
+    }
+
+    ResultSet recipe = m_database.RunQuery(u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s, {name});
+    recipe.MoveFirst();
+
+    const QString side = ValueToText(recipe.ReadField(2));
+    const QString seasonings = ValueToText(recipe.ReadField(3));
+    QString ingredients = u"主料:"_s + ValueToText(recipe.ReadField(1));
+    if (side != kNone) {
+        ingredients += u"\r\n辅料:"_s + side;
+    }
+    if (seasonings != kNone) {
+        ingredients += u"\r\n调料:"_s + seasonings;
+    }
+    m_ui.标签2->setText(ingredients);
+    m_ui.标签3->setText(ValueToText(recipe.ReadField(4)));
+    const QString tip = ValueToText(recipe.ReadField(5));
+    m_ui.标签4->setText(tip == kNone ? QString() : tip);
+
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].label->setText(ValueToText(recipe.ReadField(positions[i])));
+    }
+    recipe.CloseResult();
+}
+
+void RecipeDetail::OnRecipeSelectionChanged()
+{
+    // The ranking lies over the panels while it is shown; choosing a recipe always uncovers them.
+    m_ui.超级列表框1->hide();
+    const QList<QListWidgetItem*> selected = m_ui.列表框1->selectedItems();
+    ShowRecipeDetail(selected.isEmpty() ? QString() : selected.first()->text());
+}
+
+} // namespace pomvale

@@ -1,0 +1,199 @@
+#include "recipelist.h"
+
+#include "data/database.h"
+#include "data/programstate.h"
+#include "data/valueconv.h"
+#include "ui_mainwindow.h"
+
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+struct KeywordSet
+{
+    QString group;
+    std::array<QString, 3> keywords;
+};
+
+// Food groups whose recipes no single word finds; each keyword is searched in turn and the results follow
+// each other, so a recipe holding two of the words is listed twice.
+const std::array<KeywordSet, 4>& KeywordSets()
+{
+    static const std::array<KeywordSet, 4> sets{{
+        {u"水产"_s, {u"鱼"_s, u"虾"_s, u"蟹"_s}},
+        {u"禽"_s, {u"鸡"_s, u"鸭"_s, u"鸽"_s}},
+        {u"蔬菜"_s, {u"菜"_s, u"豆"_s, u"瓜"_s}},
+        {u"米面"_s, {u"米"_s, u"面"_s, u"粥"_s}},
+    }};
+    return sets;
+}
+
+struct EnergyBand
+{
+    QString text;
+    QString statement;
+};
+
+// The bounds are whole numbers on both sides, so a fractional energy just under 100, 300 or 500 falls into
+// two neighbouring bands.
+const std::array<EnergyBand, 4>& EnergyBands()
+{
+    static const std::array<EnergyBand, 4> bands{{
+        {u"100 大卡 以下"_s, u"select 名称 from 菜谱 where 能量<100"_s},
+        {u"100 - 300 大卡"_s, u"select 名称 from 菜谱 where 能量>99 and 能量<300"_s},
+        {u"300 - 500 大卡"_s, u"select 名称 from 菜谱 where 能量>299 and 能量<500"_s},
+        {u"500 大卡以上"_s, u"select 名称 from 菜谱 where 能量>499"_s},
+    }};
+    return bands;
+}
+
+QString SortStatement(const QString& selector)
+{
+    if (selector == u"全部"_s) {
+        return u"select 名称 from 排序"_s;
+    }
+    for (const QString& key : {u"卡路里"_s, u"麻辣"_s, u"养颜"_s, u"难易"_s}) {
+        if (selector == key) {
+            return u"select 名称 from 排序 ORDER BY "_s + key + u" DESC"_s;
+        }
+    }
+    return {};
+}
+
+QString ContainsPattern(const QString& text)
+{
+    return u'%' + text + u'%';
+}
+
+} // namespace
+
+RecipeList::RecipeList(Ui::MainWindow& ui, Database& database, const ProgramState& state, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+    , m_state(state)
+{
+    for (QLabel* label : {m_ui.标签75, m_ui.标签76, m_ui.标签77, m_ui.标签78, m_ui.标签79, m_ui.标签80, m_ui.标签81}) {
+        label->installEventFilter(this);
+    }
+    connect(m_ui.按钮1, &QPushButton::clicked, this, &RecipeList::OnQueryClicked);
+    connect(m_ui.按钮2, &QPushButton::clicked, this, &RecipeList::OnSortClicked);
+}
+
+bool RecipeList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        OnFoodGroupPressed(static_cast<QLabel*>(watched));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RecipeList::LoadRecipeList(const QString& selector)
+{
+    const QString& mode = m_state.CurrentListMode;
+    if (mode == ListMode::Recipes || mode == ListMode::RecipeFavourites) {
+        // A refill must not count as the user choosing a recipe: the detail panels keep the last one.
+        const QSignalBlocker blocker(m_ui.列表框1);
+        m_ui.列表框1->clear();
+        if (selector == u"查询"_s) {
+            RunSearch();
+            return;
+        }
+        const QString statement = SortStatement(selector);
+        if (!statement.isEmpty()) {
+            m_ui.列表框1->addItems(ReadNames(statement));
+        }
+    } else if (mode == ListMode::Ingredients || mode == ListMode::IngredientFavourites) {
+        SearchIngredients(m_ui.列表框5);
+    } else if (mode == ListMode::Composer) {
+        SearchIngredients(m_ui.列表框4);
+    }
+}
+
+void RecipeList::AppendRecipeNames(const QString& statement, const QVariantList& parameters)
+{
+    const QSignalBlocker blocker(m_ui.列表框1);
+    m_ui.列表框1->addItems(ReadNames(statement, parameters));
+}
+
+void RecipeList::RunSearch()
+{
+    const QString column = SearchColumn();
+    const QString text = m_ui.组合框1->currentText();
+    for (const KeywordSet& set : KeywordSets()) {
+        if (text == set.group) {
+            for (const QString& keyword : set.keywords) {
+                AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE'%"_s + keyword + u"%'"_s);
+            }
+            return;
+        }
+    }
+    for (const EnergyBand& band : EnergyBands()) {
+        if (text == band.text) {
+            AppendRecipeNames(band.statement);
+            return;
+        }
+    }
+    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE ?"_s, {ContainsPattern(text)});
+}
+
+QString RecipeList::SearchColumn() const
+{
+    // Only the two known columns ever reach the statement, whatever the user typed into the box.
+    return m_ui.组合框3->currentIndex() == 1 ? u"主料"_s : u"名称"_s;
+}
+
+QStringList RecipeList::ReadNames(const QString& statement, const QVariantList& parameters)
+{
+    QStringList names;
+    ResultSet result = m_database.RunQuery(statement, parameters);
+    for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
+        names << ValueToText(result.ReadField(1));
+    }
+    result.CloseResult();
+    return names;
+}
+
+void RecipeList::SearchIngredients(QListWidget* target)
+{
+    const QSignalBlocker blocker(target);
+    target->clear();
+    target->addItems(ReadNames(u"select 名称 from 营养库 where 名称 LIKE ?"_s,
+                               {ContainsPattern(m_ui.组合框1->currentText())}));
+}
+
+void RecipeList::OnFoodGroupPressed(QLabel* label)
+{
+    m_ui.组合框1->setEditText(label->text());
+    LoadRecipeList(u"查询"_s);
+}
+
+void RecipeList::OnQueryClicked()
+{
+    LoadRecipeList(u"查询"_s);
+}
+
+void RecipeList::OnSortClicked()
+{
+    QString selector;
+    if (m_ui.单选框1->isChecked()) {
+        selector = u"卡路里"_s;
+    } else if (m_ui.单选框2->isChecked()) {
+        selector = u"麻辣"_s;
+    } else if (m_ui.单选框3->isChecked()) {
+        selector = u"养颜"_s;
+    } else if (m_ui.单选框4->isChecked()) {
+        selector = u"难易"_s;
+    }
+    LoadRecipeList(selector);
+}
+
+} // namespace pomvale
