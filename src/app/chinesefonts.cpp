@@ -1,5 +1,6 @@
 #include "chinesefonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ void InstallChineseFonts()
     for (const QString& face : {u"黑体"_s, u"SimHei"_s}) {
         QFont::insertSubstitutions(face, hei);
     }
+    QFont dialogFont(u"宋体"_s);
+    dialogFont.setPixelSize(12);
+    QApplication::setFont(dialogFont);
 }
 
 } // namespace pomvale

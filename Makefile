@@ -1,0 +1,66 @@
+# Two commands do all set-up on a fresh Debian 12 machine, as root:
+#   make run   builds and starts the program on build/bin/mcm.key (made from the starter data when missing)
+#   make test  builds and runs every test, headless
+# Debian packages are installed only when missing, so a second run starts at once.
+
+BUILD      ?= build
+BIN        := $(BUILD)/bin
+DATABASE   := $(BIN)/mcm.key
+SOURCES    := $(BUILD)/sources
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev
+RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
+DATA_PACKAGES  := npm unzip
+
+.PHONY: all run test build database deps-build deps-run deps-data clean
+
+all: build
+
+# apt-get update runs once, and only when something has to be installed.
+define install_missing
+	@missing=""; \
+	for p in $(1); do \
+		dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+endef
+
+deps-build:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps-data:
+	$(call install_missing,$(DATA_PACKAGES))
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps-build $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Never over an existing database: it holds the user's own recipes and favourites.
+database: build
+	@if [ ! -f $(DATABASE) ]; then \
+		$(MAKE) --no-print-directory deps-data && \
+		bash tools/starterdb/fetch-sources.sh $(SOURCES) && \
+		$(BIN)/pomvale-starterdb \
+			--sr24 $(SOURCES)/cronometer/usr/share/cronometer/usda_sr24.jar \
+			--recipes $(SOURCES)/howtocook/package/all_recipes.json \
+			--data data/starter \
+			--output $(DATABASE); \
+	fi
+
+run: deps-run database
+	$(BIN)/pomvale
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,156 @@
+#include "data/schema.h"
+#include "recipes/recipedetail.h"
+#include "recipeviewfixture.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+class TestRecipeDetail : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ingredientLines_data();
+    void ingredientLines();
+    void methodAndTip_data();
+    void methodAndTip();
+    void everyNutrientLabelShowsItsColumn();
+    void unknownNameEmptiesThePanels();
+    void choosingARecipeUncoversTheDetail();
+};
+
+void TestRecipeDetail::ingredientLines_data()
+{
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("seasonings");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("neither side nor seasoning") << u"0"_s << u"0"_s << u"主料:番茄 200克 "_s;
+    QTest::newRow("seasonings without side ingredients")
+        << u"0"_s << u"盐 2克 "_s << u"主料:番茄 200克 \r\n调料:盐 2克 "_s;
+    QTest::newRow("both") << u"葱 5克 "_s << u"盐 2克 "_s << u"主料:番茄 200克 \r\n辅料:葱 5克 \r\n调料:盐 2克 "_s;
+    QTest::newRow("empty side ingredients still show their line") << QString() << u"0"_s << u"主料:番茄 200克 \r\n辅料:"_s;
+    QTest::newRow("only the exact text 0 means none")
+        << u"0.0"_s << u" 0"_s << u"主料:番茄 200克 \r\n辅料:0.0\r\n调料: 0"_s;
+}
+
+void TestRecipeDetail::ingredientLines()
+{
+    QFETCH(QString, side);
+    QFETCH(QString, seasonings);
+    QFETCH(QString, expected);
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料) values ('番茄汤', '番茄 200克 ', ?, ?)"_s,
+                                 {side, seasonings}));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"番茄汤"_s);
+    QCOMPARE(view.ui.标签2->text(), expected);
+}
+
+void TestRecipeDetail::methodAndTip_data()
+{
+    QTest::addColumn<QVariant>("method");
+    QTest::addColumn<QVariant>("tip");
+    QTest::addColumn<QString>("shownMethod");
+    QTest::addColumn<QString>("shownTip");
+    QTest::newRow("both present") << QVariant(u"1. 切块\r\n2. 炖"_s) << QVariant(u"清淡"_s) << u"1. 切块\r\n2. 炖"_s
+                                  << u"清淡"_s;
+    QTest::newRow("a tip of 0 is no tip, a method of 0 shows") << QVariant(u"0"_s) << QVariant(u"0"_s) << u"0"_s
+                                                               << QString();
+    QTest::newRow("a tip stored as the number 0 is no tip either") << QVariant() << QVariant(0) << QString()
+                                                                   << QString();
+}
+
+void TestRecipeDetail::methodAndTip()
+{
+    QFETCH(QVariant, method);
+    QFETCH(QVariant, tip);
+    QFETCH(QString, shownMethod);
+    QFETCH(QString, shownTip);
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 烹饪方法, 健康提示) values ('汤', ?, ?)"_s, {method, tip}));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"汤"_s);
+    QCOMPARE(view.ui.标签3->text(), shownMethod);
+    QCOMPARE(view.ui.标签4->text(), shownTip);
+}
+
+void TestRecipeDetail::everyNutrientLabelShowsItsColumn()
+{
+    // Each column gets its own value, so a label wired to the wrong column shows the wrong number.
+    const QStringList columns = RecipeNutrients();
+    QStringList placeholders;
+    QVariantList values{u"营养汤"_s};
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        placeholders << u"?"_s;
+        values << (columns[i] == u"碘"_s ? QVariant() : QVariant(double(i + 1) + 0.25));
+    }
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, "_s + columns.join(u", "_s) + u") values (?, "_s +
+                                     placeholders.join(u", "_s) + u")"_s,
+                                 values));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"营养汤"_s);
+
+    const auto shown = [&](const QString& column) {
+        const qsizetype i = columns.indexOf(column);
+        return column == u"碘"_s ? QString() : QString::number(double(i + 1) + 0.25);
+    };
+    const QList<std::pair<QLabel*, QString>> panel{
+        {view.ui.标签32, u"能量"_s},    {view.ui.标签34, u"碳水化合物"_s}, {view.ui.标签36, u"蛋白质"_s},
+        {view.ui.标签38, u"脂肪"_s},    {view.ui.标签40, u"叶酸"_s},       {view.ui.标签42, u"膳食纤维"_s},
+        {view.ui.标签44, u"胡萝卜素"_s}, {view.ui.标签46, u"维生素A"_s},    {view.ui.标签48, u"硫胺素"_s},
+        {view.ui.标签50, u"维生素B6"_s}, {view.ui.标签52, u"维生素B12"_s},  {view.ui.标签54, u"核黄素"_s},
+        {view.ui.标签56, u"烟酸"_s},    {view.ui.标签57, u"维生素C"_s},    {view.ui.标签58, u"维生素K"_s},
+        {view.ui.标签66, u"生物素"_s},  {view.ui.标签33, u"维生素E"_s},    {view.ui.标签35, u"胆固醇"_s},
+        {view.ui.标签37, u"钾"_s},      {view.ui.标签39, u"钠"_s},         {view.ui.标签41, u"钙"_s},
+        {view.ui.标签43, u"镁"_s},      {view.ui.标签45, u"铁"_s},         {view.ui.标签47, u"锰"_s},
+        {view.ui.标签49, u"锌"_s},      {view.ui.标签51, u"铜"_s},         {view.ui.标签53, u"磷"_s},
+        {view.ui.标签55, u"硒"_s},      {view.ui.标签62, u"碘"_s},         {view.ui.标签63, u"铁"_s},
+        {view.ui.标签64, u"维生素D"_s}, {view.ui.标签68, u"泛酸"_s},
+    };
+    QCOMPARE(panel.size(), 32);
+    for (const auto& [label, column] : panel) {
+        QCOMPARE(label->text(), shown(column));
+    }
+}
+
+void TestRecipeDetail::unknownNameEmptiesThePanels()
+{
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 铁) values "
+                                 u"('甲', '鸡蛋 50克 ', '0', '0', '煮', '补铁', 72, 0.9)"_s));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"甲"_s);
+    QCOMPARE(view.ui.标签63->text(), u"0.9"_s);
+    detail.ShowRecipeDetail(u"不存在的菜"_s);
+    QCOMPARE(view.ui.标签2->text(), u"主料:\r\n辅料:\r\n调料:"_s);
+    for (QLabel* label : {view.ui.标签3, view.ui.标签4, view.ui.标签32, view.ui.标签45, view.ui.标签63}) {
+        QCOMPARE(label->text(), QString());
+    }
+}
+
+void TestRecipeDetail::choosingARecipeUncoversTheDetail()
+{
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 能量) values "
+                                 u"('甲', '第一行', '0', '0', 1), ('甲', '第二行', '0', '0', 2), ('乙', '乙料', '0', '0', 3)"_s));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    view.ui.列表框1->addItems({u"乙"_s, u"甲"_s});
+    view.ui.超级列表框1->show();
+
+    QTest::mouseClick(view.ui.列表框1->viewport(), Qt::LeftButton, {},
+                      view.ui.列表框1->visualItemRect(view.ui.列表框1->item(1)).center());
+    QVERIFY(view.ui.超级列表框1->isHidden());
+    QCOMPARE(view.ui.标签2->text(), u"主料:第一行"_s); // the first of two rows with the name
+    QCOMPARE(view.ui.标签32->text(), u"1"_s);
+}
+
+QTEST_MAIN(TestRecipeDetail)
+#include "tst_recipedetail.moc"

@@ -1,0 +1,232 @@
+#include "fakeplatformservices.h"
+#include "recipes/recipelist.h"
+#include "recipeviewfixture.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+class TestRecipeList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void energyBands_data();
+    void energyBands();
+    void keywordSetsFollowTheSearchColumn_data();
+    void keywordSetsFollowTheSearchColumn();
+    void plainKeywords_data();
+    void plainKeywords();
+    void sortOrders_data();
+    void sortOrders();
+    void failingSelectLeavesAnEmptyList();
+    void ingredientModesSearchTheLibrary_data();
+    void ingredientModesSearchTheLibrary();
+    void refillKeepsNoSelection();
+};
+
+namespace {
+
+const QString kQuery = u"查询"_s;
+
+} // namespace
+
+void TestRecipeList::energyBands_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("under 100 takes 99.5 too") << u"100 大卡 以下"_s << QStringList{u"e50"_s, u"e99.5"_s};
+    QTest::newRow("100 to 300 starts below 100")
+        << u"100 - 300 大卡"_s << QStringList{u"e99.5"_s, u"e100"_s, u"e299.5"_s};
+    QTest::newRow("300 to 500") << u"300 - 500 大卡"_s << QStringList{u"e299.5"_s, u"e300"_s, u"e499.5"_s};
+    QTest::newRow("500 and over takes 499.5 too") << u"500 大卡以上"_s << QStringList{u"e499.5"_s, u"e500"_s, u"e600"_s};
+    QTest::newRow("a band text one space short is a keyword") << u"100 大卡以下"_s << QStringList{};
+}
+
+void TestRecipeList::energyBands()
+{
+    QFETCH(QString, band);
+    QFETCH(QStringList, expected);
+    RecipeViewFixture view;
+    for (double energy : {50.0, 99.5, 100.0, 299.5, 300.0, 499.5, 500.0, 600.0}) {
+        QVERIFY(view.fixture.AddRecipe(u"e%1"_s.arg(energy), energy));
+    }
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    view.ui.组合框3->setCurrentIndex(1); // bands ignore the search column
+    view.ui.组合框1->setEditText(band);
+    list.LoadRecipeList(kQuery);
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
+}
+
+void TestRecipeList::keywordSetsFollowTheSearchColumn_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("expected");
+    // Names and main ingredients differ on purpose, so the list shows which column was searched.
+    QTest::newRow("seafood by name: fish, then shrimp, then crab; a fish-and-shrimp dish twice")
+        << u"标签78"_s << 0 << QStringList{u"红烧鱼"_s, u"鱼香虾球"_s, u"鱼香虾球"_s, u"清蒸蟹"_s};
+    QTest::newRow("seafood by main ingredient")
+        << u"标签78"_s << 1 << QStringList{u"红烧鱼"_s, u"家常豆腐"_s, u"鱼香虾球"_s, u"清蒸蟹"_s};
+    QTest::newRow("poultry by name: chicken, duck, pigeon")
+        << u"标签76"_s << 0 << QStringList{u"宫保鸡丁"_s, u"啤酒鸭"_s, u"烤乳鸽"_s};
+    QTest::newRow("rice and noodles by name: rice, noodles, porridge")
+        << u"标签81"_s << 0 << QStringList{u"米饭"_s, u"炸酱面"_s, u"皮蛋瘦肉粥"_s};
+    QTest::newRow("egg is a plain keyword") << u"标签75"_s << 0 << QStringList{u"皮蛋瘦肉粥"_s};
+}
+
+void TestRecipeList::keywordSetsFollowTheSearchColumn()
+{
+    QFETCH(QString, label);
+    QFETCH(int, column);
+    QFETCH(QStringList, expected);
+    RecipeViewFixture view;
+    const QList<std::pair<QString, QString>> recipes{
+        {u"红烧鱼"_s, u"草鱼 500克 "_s},      {u"鱼香虾球"_s, u"虾仁 200克 "_s}, {u"清蒸蟹"_s, u"梭子蟹 400克 "_s},
+        {u"宫保鸡丁"_s, u"鸡胸肉 200克 "_s},  {u"啤酒鸭"_s, u"鸭腿 500克 "_s},   {u"烤乳鸽"_s, u"乳鸽 300克 "_s},
+        {u"米饭"_s, u"大米 100克 "_s},        {u"炸酱面"_s, u"面条 200克 "_s},   {u"皮蛋瘦肉粥"_s, u"大米 50克 "_s},
+        {u"家常豆腐"_s, u"豆腐 300克 鲫鱼 0克 "_s},
+    };
+    for (const auto& [name, main] : recipes) {
+        QVERIFY(view.fixture.AddRecipe(name, 100, main));
+    }
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    view.ui.组合框3->setCurrentIndex(column);
+    auto* caption = view.window.findChild<QLabel*>(label);
+    QVERIFY(caption);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    QCOMPARE(view.ui.组合框1->currentText(), caption->text());
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
+
+    // The query button on the same text gives the same list.
+    view.ui.列表框1->clear();
+    QTest::mouseClick(view.ui.按钮1, Qt::LeftButton);
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
+}
+
+void TestRecipeList::plainKeywords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a word anywhere in the name") << u"豆腐"_s << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s};
+    QTest::newRow("an apostrophe is just a character") << u"Mom's"_s << QStringList{u"Mom's 红烧肉"_s};
+    QTest::newRow("the empty text lists every recipe, also one missing from the sort table")
+        << QString() << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"只在菜谱里"_s};
+    QTest::newRow("nothing found") << u"佛跳墙"_s << QStringList{};
+}
+
+void TestRecipeList::plainKeywords()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    RecipeViewFixture view;
+    for (const QString& name : {u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s}) {
+        QVERIFY(view.fixture.AddRecipe(name, 100));
+    }
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称) values ('只在菜谱里')"_s));
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    view.ui.组合框3->setCurrentIndex(0);
+    view.ui.组合框1->setEditText(text);
+    list.LoadRecipeList(kQuery);
+    // A search requests no order; the database may walk an index instead of the table.
+    QStringList found = RecipeViewFixture::Items(view.ui.列表框1);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(view.ui.组合框1->currentText(), text);
+
+    list.LoadRecipeList(u"全部"_s);
+    QVERIFY(!RecipeViewFixture::Items(view.ui.列表框1).contains(u"只在菜谱里"_s));
+}
+
+void TestRecipeList::sortOrders_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("by calories, highest first") << u"单选框1"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s};
+    QTest::newRow("by spiciness") << u"单选框2"_s << QStringList{u"甲"_s, u"丙"_s, u"乙"_s};
+    QTest::newRow("by beauty care") << u"单选框3"_s << QStringList{u"乙"_s, u"甲"_s, u"丙"_s};
+    QTest::newRow("by difficulty") << u"单选框4"_s << QStringList{u"丙"_s, u"甲"_s, u"乙"_s};
+    QTest::newRow("no choice lists nothing") << QString() << QStringList{};
+}
+
+void TestRecipeList::sortOrders()
+{
+    QFETCH(QString, radio);
+    QFETCH(QStringList, expected);
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 排序 (名称, 卡路里, 麻辣, 养颜, 难易) values "
+                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丙', 620, 4, 2, 7)"_s));
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    if (!radio.isEmpty()) {
+        view.window.findChild<QRadioButton*>(radio)->setChecked(true);
+    }
+    QTest::mouseClick(view.ui.按钮2, Qt::LeftButton);
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
+}
+
+void TestRecipeList::failingSelectLeavesAnEmptyList()
+{
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.AddRecipe(u"甲"_s, 80));
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    list.LoadRecipeList(u"全部"_s);
+    QCOMPARE(view.ui.列表框1->count(), 1);
+    QVERIFY(view.database.ExecuteStatement(u"DROP TABLE 排序"_s));
+    list.LoadRecipeList(u"卡路里"_s);
+    QCOMPARE(view.ui.列表框1->count(), 0);
+}
+
+void TestRecipeList::ingredientModesSearchTheLibrary_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("ingredient view") << ListMode::Ingredients << u"列表框5"_s;
+    QTest::newRow("ingredient favourites") << ListMode::IngredientFavourites << u"列表框5"_s;
+    QTest::newRow("composer") << ListMode::Composer << u"列表框4"_s;
+}
+
+void TestRecipeList::ingredientModesSearchTheLibrary()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, target);
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.AddRecipe(u"白菜豆腐"_s, 80));
+    QVERIFY(view.fixture.Execute(u"insert into 营养库 (名称) values ('白菜'), ('大白菜'), ('豆腐')"_s));
+    QVERIFY(view.Open());
+    view.state.CurrentListMode = mode;
+    RecipeList list(view.ui, view.database, view.state);
+    view.ui.列表框1->addItem(u"原样"_s);
+    auto* ingredients = view.window.findChild<QListWidget*>(target);
+    ingredients->addItem(u"旧的"_s);
+    view.ui.组合框3->setCurrentIndex(1); // the column plays no part here
+    view.ui.组合框1->setEditText(u"白菜"_s);
+    QTest::mouseClick(view.ui.按钮1, Qt::LeftButton);
+    QStringList found = RecipeViewFixture::Items(ingredients);
+    found.sort();
+    QCOMPARE(found, QStringList({u"大白菜"_s, u"白菜"_s}));
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), QStringList{u"原样"_s});
+}
+
+void TestRecipeList::refillKeepsNoSelection()
+{
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.AddRecipe(u"甲"_s, 80));
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    list.LoadRecipeList(u"全部"_s);
+    view.ui.列表框1->setCurrentRow(0);
+    list.LoadRecipeList(u"全部"_s);
+    QVERIFY(view.ui.列表框1->selectedItems().isEmpty());
+    list.LoadRecipeList(u"没有这个选择"_s);
+    QCOMPARE(view.ui.列表框1->count(), 0);
+}
+
+QTEST_MAIN(TestRecipeList)
+#include "tst_recipelist.moc"

@@ -1,0 +1,364 @@
+#include "ingredientline.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+struct UnitWord
+{
+    const char16_t* word;
+    const char16_t* unit; // "g", "ml" or the normalised household unit
+    double factor;        // to grams or millilitres; 1 for household units
+};
+
+// Longest words first, so that "毫升" is not read as "升" and "千克" not as "克".
+const UnitWord kUnits[] = {
+    {u"毫升", u"ml", 1.0},  {u"千克", u"g", 1000.0},  {u"公斤", u"g", 1000.0}, {u"瓶盖", u"瓶盖", 1.0},
+    {u"汤匙", u"汤匙", 1.0}, {u"茶匙", u"茶匙", 1.0},   {u"大勺", u"汤匙", 1.0},  {u"汤勺", u"汤匙", 1.0},
+    {u"大匙", u"汤匙", 1.0}, {u"小勺", u"茶匙", 1.0},   {u"小匙", u"茶匙", 1.0},  {u"kg", u"g", 1000.0},
+    {u"KG", u"g", 1000.0},  {u"Kg", u"g", 1000.0},    {u"ml", u"ml", 1.0},      {u"mL", u"ml", 1.0},
+    {u"ML", u"ml", 1.0},    {u"Ml", u"ml", 1.0},      {u"g", u"g", 1.0},        {u"G", u"g", 1.0},
+    {u"克", u"g", 1.0},     {u"斤", u"g", 500.0},     {u"两", u"g", 50.0},      {u"升", u"ml", 1000.0},
+    {u"L", u"ml", 1000.0},  {u"l", u"ml", 1000.0},    {u"勺", u"汤匙", 1.0},    {u"匙", u"汤匙", 1.0},
+    {u"个", u"个", 1.0},    {u"枚", u"个", 1.0},      {u"只", u"只", 1.0},      {u"根", u"根", 1.0},
+    {u"瓣", u"瓣", 1.0},    {u"片", u"片", 1.0},      {u"杯", u"杯", 1.0},      {u"颗", u"颗", 1.0},
+    {u"块", u"块", 1.0},    {u"条", u"条", 1.0},      {u"棵", u"棵", 1.0},      {u"张", u"张", 1.0},
+    {u"把", u"把", 1.0},    {u"碗", u"碗", 1.0},      {u"粒", u"粒", 1.0},      {u"段", u"段", 1.0},
+    {u"朵", u"朵", 1.0},    {u"头", u"头", 1.0},      {u"袋", u"袋", 1.0},      {u"包", u"包", 1.0},
+    {u"盒", u"盒", 1.0},    {u"瓶", u"瓶", 1.0},      {u"罐", u"罐", 1.0},      {u"节", u"节", 1.0},
+    {u"串", u"串", 1.0},    {u"株", u"株", 1.0},      {u"撮", u"撮", 1.0},      {u"滴", u"滴", 1.0},
+};
+
+// Size words a household unit may carry ("一小块"); the unit is looked up with the size word first.
+constexpr QStringView kSizeWords = u"小大中";
+constexpr QStringView kChineseDigits = u"一二两三四五六七八九十半";
+constexpr QStringView kRangeWords = u"-~～—至到";
+
+struct Token
+{
+    qsizetype begin = 0;
+    qsizetype end = 0; // one past the amount, unit included
+    StatedAmount amount;
+};
+
+bool IsChineseDigit(QChar c)
+{
+    return kChineseDigits.contains(c);
+}
+
+std::optional<double> ChineseNumber(QStringView run)
+{
+    if (run == u"半") {
+        return 0.5;
+    }
+    const auto digit = [](QChar c) -> int {
+        const qsizetype index = QStringView(u"一二三四五六七八九").indexOf(c);
+        if (index >= 0) {
+            return int(index) + 1;
+        }
+        return c == u'两' ? 2 : -1;
+    };
+    const qsizetype ten = run.indexOf(u'十');
+    if (ten < 0) {
+        return run.size() == 1 && digit(run[0]) > 0 ? std::optional<double>(digit(run[0])) : std::nullopt;
+    }
+    // 十, 十五, 二十, 二十五
+    const QStringView tens = run.left(ten);
+    const QStringView ones = run.mid(ten + 1);
+    if (tens.size() > 1 || ones.size() > 1) {
+        return std::nullopt;
+    }
+    const int t = tens.isEmpty() ? 1 : digit(tens[0]);
+    const int o = ones.isEmpty() ? 0 : digit(ones[0]);
+    if (t <= 0 || o < 0) {
+        return std::nullopt;
+    }
+    return 10.0 * t + o;
+}
+
+qsizetype SkipSpaces(QStringView text, qsizetype i)
+{
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    return i;
+}
+
+// A number at i: ASCII decimal or fraction, or a run of Chinese numerals. Sets `end` past it.
+std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
+{
+    if (i >= text.size()) {
+        return std::nullopt;
+    }
+    if (text[i].isDigit() && text[i].unicode() < 128) {
+        qsizetype j = i;
+        while (j < text.size() && ((text[j].isDigit() && text[j].unicode() < 128) || text[j] == u'.')) {
+            ++j;
+        }
+        bool ok = false;
+        double value = text.mid(i, j - i).toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        if (j + 1 < text.size() && text[j] == u'/' && text[j + 1].isDigit()) {
+            qsizetype k = j + 1;
+            while (k < text.size() && text[k].isDigit()) {
+                ++k;
+            }
+            const double denominator = text.mid(j + 1, k - j - 1).toDouble();
+            if (denominator > 0) {
+                value /= denominator;
+                j = k;
+            }
+        }
+        *end = j;
+        return value;
+    }
+    if (IsChineseDigit(text[i])) {
+        qsizetype j = i;
+        while (j < text.size() && IsChineseDigit(text[j])) {
+            ++j;
+        }
+        // "两" directly after a number is the weight unit, not a numeral; a run ending in it is read shorter.
+        if (const std::optional<double> value = ChineseNumber(text.mid(i, j - i))) {
+            *end = j;
+            return value;
+        }
+        if (j - i > 1 && ChineseNumber(text.mid(i, j - i - 1))) {
+            *end = j - 1;
+            return ChineseNumber(text.mid(i, j - i - 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// A unit at i (after optional spaces). Sets `end` past it.
+std::optional<UnitWord> ReadUnit(QStringView text, qsizetype i, qsizetype* end, QString* sizeWord)
+{
+    i = SkipSpaces(text, i);
+    sizeWord->clear();
+    qsizetype start = i;
+    if (i + 1 < text.size() && kSizeWords.contains(text[i])) {
+        // "小勺" and "大勺" are units of their own; any other size word only qualifies the unit after it.
+        for (const UnitWord& unit : kUnits) {
+            if (text.mid(i).startsWith(QStringView(unit.word))) {
+                *end = i + QStringView(unit.word).size();
+                return unit;
+            }
+        }
+        *sizeWord = text[i];
+        start = i + 1;
+    }
+    for (const UnitWord& unit : kUnits) {
+        const QStringView word(unit.word);
+        if (!text.mid(start).startsWith(word)) {
+            continue;
+        }
+        const qsizetype after = start + word.size();
+        // Latin unit letters must not run on into a word ("g" of "good", "l" of "lemon").
+        if (word[0].unicode() < 128 && after < text.size() && text[after].isLetter() && text[after].unicode() < 128) {
+            continue;
+        }
+        *end = after;
+        return unit;
+    }
+    return std::nullopt;
+}
+
+// Every amount with a unit in the text, in order. Ranges give their midpoint; "a + b" of one unit their sum.
+QList<Token> FindAmounts(QStringView text)
+{
+    QList<Token> tokens;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = 0;
+        // A numeral inside a word ("五花肉", "十三香", "八角") is no amount: the unit check below rejects it.
+        const bool startsNumber = (text[i].isDigit() && text[i].unicode() < 128) || IsChineseDigit(text[i]);
+        const bool insideNumber = i > 0 && ((text[i - 1].isDigit() && text[i - 1].unicode() < 128) ||
+                                            text[i - 1] == u'.' || text[i - 1] == u'/');
+        std::optional<double> first = startsNumber && !insideNumber ? ReadNumber(text, i, &end) : std::nullopt;
+        if (!first) {
+            ++i;
+            continue;
+        }
+        double value = *first;
+        qsizetype j = end;
+        QString size;
+        std::optional<UnitWord> unit = ReadUnit(text, j, &end, &size);
+        // "5g-10g", "300g 至 500g", "2-3 个"
+        auto readSecond = [&](qsizetype from, bool unitAfter) -> bool {
+            qsizetype k = SkipSpaces(text, from);
+            if (k >= text.size() || !kRangeWords.contains(text[k])) {
+                return false;
+            }
+            qsizetype numberEnd = 0;
+            const std::optional<double> second = ReadNumber(text, SkipSpaces(text, k + 1), &numberEnd);
+            if (!second) {
+                return false;
+            }
+            if (unitAfter) {
+                QString secondSize;
+                qsizetype unitEnd = 0;
+                const std::optional<UnitWord> secondUnit = ReadUnit(text, numberEnd, &unitEnd, &secondSize);
+                if (!secondUnit) {
+                    return false;
+                }
+                if (!unit) {
+                    unit = secondUnit;
+                    size = secondSize;
+                } else if (QStringView(secondUnit->word) != QStringView(unit->word)) {
+                    return false;
+                }
+                numberEnd = unitEnd;
+            }
+            value = (value + *second) / 2.0;
+            end = numberEnd;
+            return true;
+        };
+        if (unit) {
+            readSecond(end, true);
+        } else if (!readSecond(j, true)) {
+            i = j;
+            continue;
+        }
+        Token token;
+        token.begin = i;
+        token.amount.value = value * unit->factor;
+        const QString normalised = QString::fromUtf16(unit->unit);
+        token.amount.unit = normalised == u"g"_s || normalised == u"ml"_s ? normalised : size + normalised;
+        // "5 ml + 2.5 ml * 份数": a fixed part plus a part per serving, one serving here.
+        qsizetype k = SkipSpaces(text, end);
+        if (k < text.size() && text[k] == u'+') {
+            qsizetype numberEnd = 0;
+            if (const std::optional<double> more = ReadNumber(text, SkipSpaces(text, k + 1), &numberEnd)) {
+                QString moreSize;
+                qsizetype unitEnd = 0;
+                const std::optional<UnitWord> moreUnit = ReadUnit(text, numberEnd, &unitEnd, &moreSize);
+                if (moreUnit && QStringView(moreUnit->unit) == QStringView(unit->unit) && moreSize == size) {
+                    token.amount.value += *more * moreUnit->factor;
+                    end = unitEnd;
+                }
+            }
+        }
+        token.end = end;
+        tokens << token;
+        i = end;
+    }
+    return tokens;
+}
+
+std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
+{
+    for (const Token& token : tokens) {
+        if (token.amount.IsWeight() || token.amount.IsVolume()) {
+            return token.amount;
+        }
+    }
+    if (tokens.isEmpty()) {
+        return std::nullopt;
+    }
+    return tokens.first().amount;
+}
+
+constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~";
+const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s};
+
+// The name at the start of a segment, after any amount that comes first ("一个鸡蛋").
+QString ReadName(QStringView text, const QList<Token>& tokens)
+{
+    qsizetype i = SkipSpaces(text, 0);
+    for (const Token& token : tokens) {
+        if (token.begin == i) {
+            i = SkipSpaces(text, token.end);
+        }
+    }
+    qsizetype end = i;
+    while (end < text.size() && !text[end].isSpace() && !kNameStops.contains(text[end]) &&
+           !(text[end].isDigit() && text[end].unicode() < 128)) {
+        bool amountStarts = false;
+        for (const Token& token : tokens) {
+            amountStarts = amountStarts || token.begin == end;
+        }
+        if (amountStarts) {
+            break;
+        }
+        ++end;
+    }
+    QString name = text.mid(i, end - i).toString();
+    for (const QString& word : kTrailingWords) {
+        const qsizetype at = name.indexOf(word);
+        if (at > 0) {
+            name.truncate(at);
+        }
+    }
+    return name;
+}
+
+// Splits at list separators outside parentheses.
+QList<QStringView> Segments(QStringView text)
+{
+    QList<QStringView> segments;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'（' || c == u'(') {
+            ++depth;
+        } else if ((c == u'）' || c == u')') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && QStringView(u"、，,；;").contains(c)) {
+            segments << text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    segments << text.mid(start);
+    return segments;
+}
+
+bool StartsWithAmount(QStringView segment, const QList<Token>& tokens)
+{
+    return !tokens.isEmpty() && tokens.first().begin == SkipSpaces(segment, 0);
+}
+
+} // namespace
+
+QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
+{
+    QString text = textQuantity.trimmed();
+    if (text.startsWith(u'-')) {
+        text = text.mid(1).trimmed();
+    }
+    // One serving: "*份数", "份数 *", "份数*2 个" all leave just the amount.
+    text.replace(u"份数"_s, u" "_s);
+    text.replace(u'*', u' ');
+    text.replace(u'×', u' ');
+
+    QList<IngredientLine> lines;
+    const QList<QStringView> segments = Segments(text);
+    QList<QStringView> named;
+    for (QStringView segment : segments) {
+        const QList<Token> tokens = FindAmounts(segment);
+        if (!tokens.isEmpty() && !StartsWithAmount(segment, tokens) && !ReadName(segment, tokens).isEmpty()) {
+            named << segment;
+        }
+    }
+    if (named.size() >= 2) {
+        for (QStringView segment : named) {
+            const QList<Token> tokens = FindAmounts(segment);
+            lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(tokens)};
+        }
+        return lines;
+    }
+    const QList<Token> tokens = FindAmounts(text);
+    const QString name = ReadName(text, tokens);
+    if (!name.isEmpty()) {
+        lines << IngredientLine{name, PreferredAmount(tokens)};
+    }
+    return lines;
+}
+
+} // namespace pomvale

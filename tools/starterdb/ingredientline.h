@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace pomvale {
+
+// An amount as a recipe states it. `unit` is "g" or "ml" for weights and volumes (already scaled, so "2 斤"
+// arrives as 1000 g), otherwise the household unit word as written, normalised ("大勺" → "汤匙").
+struct StatedAmount
+{
+    double value = 0.0;
+    QString unit;
+
+    bool IsWeight() const { return unit == u"g"; }
+    bool IsVolume() const { return unit == u"ml"; }
+};
+
+// One ingredient read from one line of a recipe's ingredient list.
+struct IngredientLine
+{
+    QString name;                       // the recipe's own name, cut before amounts, notes and parentheses
+    std::optional<StatedAmount> amount; // none for "适量", "少许" and lines without a number and unit
+};
+
+// Reads one `text_quantity` line ("- 洋葱 200g *份数", "- 鸡蛋 1 个", "- 盐 2 g、生抽 15 ml"). One serving:
+// "份数" counts as 1. A range ("2-3 个", "5g-10g", "300g 至 500g") gives its midpoint. When a line states both
+// a weight or volume and a household unit ("1 只（大约 300g）", "15g（一小块）"), the first weight or volume wins,
+// since it needs no conversion. A line naming several ingredients, each with its own amount, gives several.
+QList<IngredientLine> ParseIngredientLine(const QString& textQuantity);
+
+} // namespace pomvale
