@@ -1,0 +1,229 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "data/schema.h"
+#include "fakeplatformservices.h"
+#include "fixturedatabase.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+namespace {
+
+template <typename Unit> Unit* Find(QWidget* window, const QString& name)
+{
+    auto* unit = window->findChild<Unit*>(name);
+    if (!unit) {
+        qFatal("no unit named %s", qPrintable(name));
+    }
+    return unit;
+}
+
+QStringList Items(const QListWidget* list)
+{
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row) {
+        items << list->item(row)->text();
+    }
+    return items;
+}
+
+QStringList Items(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items << combo->itemText(i);
+    }
+    return items;
+}
+
+// Names and contents of everything in a folder, to prove a failed start changed nothing.
+QMap<QString, QByteArray> Snapshot(const QString& directory)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(info.filePath());
+        file.open(QIODevice::ReadOnly);
+        files.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void normalStartShowsTheRecipeView();
+    void failedStartChangesNothing_data();
+    void failedStartChangesNothing();
+    void databaseIsBesideTheProgramNotTheWorkingDirectory();
+    void settingsNameAnotherDatabaseFile();
+    void choosingARecipeShowsIt();
+    void nutrientLinksOpenTheirArticles();
+};
+
+void TestStartup::normalStartShowsTheRecipeView()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"番茄炒蛋"_s, 180));
+    QVERIFY(fixture.AddRecipe(u"清蒸鱼"_s, 120));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    QVERIFY(services.messages.isEmpty());
+
+    QCOMPARE(window->windowTitle(), u"膳衡 Pomvale 2009 V3.0"_s);
+    QCOMPARE(window->pos().y(), 10);
+    QCOMPARE(window->State().CurrentListMode, u"瘦身食谱"_s);
+    QStringList all = Items(Find<QListWidget>(window.get(), u"列表框1"_s));
+    all.sort(); // the full list requests no order
+    QCOMPARE(all, QStringList({u"清蒸鱼"_s, u"番茄炒蛋"_s}));
+    QVERIFY(Find<QRadioButton>(window.get(), u"单选框1"_s)->isChecked());
+    QCOMPARE(Find<QComboBox>(window.get(), u"组合框7"_s)->currentText(), u"100"_s);
+    QCOMPARE(Find<QComboBox>(window.get(), u"组合框3"_s)->currentText(), u"菜系"_s);
+    QCOMPARE(Find<QComboBox>(window.get(), u"组合框1"_s)->currentText(), QString());
+    const QStringList scores{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s};
+    for (const QString& combo : {u"组合框4"_s, u"组合框5"_s, u"组合框6"_s}) {
+        QCOMPARE(Items(Find<QComboBox>(window.get(), combo)), scores);
+    }
+    for (const QString& hidden : {u"分组框_菜谱添加"_s, u"分组框6"_s, u"分组框5"_s, u"超级列表框1"_s}) {
+        QVERIFY2(Find<QWidget>(window.get(), hidden)->isHidden(), qPrintable(hidden));
+    }
+    QCOMPARE(Find<QWidget>(window.get(), u"分组框6"_s)->pos(), QPoint(15, 52));
+    QCOMPARE(Find<QWidget>(window.get(), u"超级列表框1"_s)->pos(), QPoint(176, 53));
+    QCOMPARE(Find<QWidget>(window.get(), u"分组框_菜谱添加"_s)->pos(), QPoint(16, 52));
+    for (const QString& bar : {u"左边"_s, u"右边"_s, u"底边"_s}) {
+        QCOMPARE(Find<QWidget>(window.get(), bar)->palette().color(QPalette::Window), QColor(151, 109, 0));
+    }
+    QCOMPARE(Find<QWidget>(window.get(), u"分组框4"_s)->palette().color(QPalette::Window), QColor(254, 235, 208));
+    QCOMPARE(Find<QWidget>(window.get(), u"标签2"_s)->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+void TestStartup::failedStartChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("kind");
+    enum { Missing, Bytes, WithoutTable };
+    QTest::newRow("no database file") << QByteArray() << int(Missing);
+    QTest::newRow("garbage bytes") << QByteArray("\x89garbage\x00\x01\x02 not sqlite", 24).repeated(100) << int(Bytes);
+    QTest::newRow("zero-byte file") << QByteArray() << int(Bytes);
+    QTest::newRow("database without the sort table") << QByteArray() << int(WithoutTable);
+}
+
+void TestStartup::failedStartChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QTemporaryDir directory;
+    const QString path = directory.filePath(u"mcm.key"_s);
+    if (kind == 1) {
+        WriteFile(path, content);
+    } else if (kind == 2) {
+        Database builder;
+        QVERIFY(builder.CreateDatabase(path) && CreateSchema(builder));
+        QVERIFY(builder.ExecuteStatement(u"DROP TABLE 排序"_s));
+    }
+    const auto before = Snapshot(directory.path());
+
+    FakePlatformServices services;
+    QVERIFY(!StartMainWindow(directory.path(), services));
+    QCOMPARE(services.messages, QStringList{u"数据库打开失败"_s});
+    QCOMPARE(Snapshot(directory.path()), before);
+}
+
+void TestStartup::databaseIsBesideTheProgramNotTheWorkingDirectory()
+{
+    FixtureDatabase beside;
+    QVERIFY(beside.AddRecipe(u"程序旁边的菜"_s, 100));
+    beside.Release();
+    FixtureDatabase elsewhere;
+    QVERIFY(elsewhere.AddRecipe(u"工作目录里的菜"_s, 100));
+    elsewhere.Release();
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.Directory()));
+    FakePlatformServices services;
+    const auto window = StartMainWindow(beside.Directory(), services);
+    QDir::setCurrent(previous);
+    QVERIFY(window);
+    QCOMPARE(Items(Find<QListWidget>(window.get(), u"列表框1"_s)), QStringList{u"程序旁边的菜"_s});
+}
+
+void TestStartup::settingsNameAnotherDatabaseFile()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"另一个库"_s, 100));
+    fixture.Release();
+    QVERIFY(QFile::rename(fixture.Path(), QDir(fixture.Directory()).filePath(u"食谱.db"_s)));
+    WriteFile(QDir(fixture.Directory()).filePath(u"mcm.ini"_s), "DatabaseFileName=食谱.db\n");
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    QCOMPARE(Items(Find<QListWidget>(window.get(), u"列表框1"_s)), QStringList{u"另一个库"_s});
+}
+
+void TestStartup::choosingARecipeShowsIt()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 铁) values "
+                            u"('番茄炒蛋', '鸡蛋 100克 番茄 200克 ', '0', '盐 2克 ', '1. 打蛋\r\n2. 翻炒', '0', 180.5, 1.7)"_s));
+    QVERIFY(fixture.Execute(u"insert into 排序 (名称, 卡路里) values ('番茄炒蛋', 180.5)"_s));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    auto* list = Find<QListWidget>(window.get(), u"列表框1"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(Find<QLabel>(window.get(), u"标签2"_s)->text(), u"主料:鸡蛋 100克 番茄 200克 \r\n调料:盐 2克 "_s);
+    QCOMPARE(Find<QLabel>(window.get(), u"标签3"_s)->text(), u"1. 打蛋\r\n2. 翻炒"_s);
+    QCOMPARE(Find<QLabel>(window.get(), u"标签4"_s)->text(), QString());
+    QCOMPARE(Find<QLabel>(window.get(), u"标签32"_s)->text(), u"180.5"_s);
+    QCOMPARE(Find<QLabel>(window.get(), u"标签45"_s)->text(), u"1.7"_s);
+    QCOMPARE(Find<QLabel>(window.get(), u"标签63"_s)->text(), u"1.7"_s);
+
+    // A refill keeps the panels on the last recipe.
+    QTest::mouseClick(Find<QLabel>(window.get(), u"标签78"_s), Qt::LeftButton);
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(Find<QLabel>(window.get(), u"标签32"_s)->text(), u"180.5"_s);
+    QVERIFY(services.messages.isEmpty());
+}
+
+void TestStartup::nutrientLinksOpenTheirArticles()
+{
+    FixtureDatabase fixture;
+    fixture.Release();
+    WriteFile(QDir(fixture.Directory()).filePath(u"mcm.ini"_s),
+              "NutrientArticlePages=http://a/1, http://a/2, http://a/3, http://a/4, http://a/5, http://a/6, "
+              "http://a/7, http://a/8, http://a/9\n");
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    QTest::mouseClick(Find<QLabel>(window.get(), u"超级链接框10"_s), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(window.get(), u"超级链接框12"_s), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(window.get(), u"超级链接框7"_s), Qt::LeftButton);
+    QCOMPARE(services.opened, QList<QUrl>({QUrl(u"http://a/1"_s), QUrl(u"http://a/8"_s), QUrl(u"http://a/9"_s)}));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
