@@ -90,41 +90,13 @@ bool MainWindow::Initialise()
 
 void MainWindow::ApplyColours()
 {
-    QList<QWidget*> paged{this,
-                          m_ui->分组框1,
-                          m_ui->分组框2,
-                          m_ui->分组框3,
-                          m_ui->分组框4,
-                          m_ui->标签1,
-                          m_ui->工具条1,
-                          m_ui->分组框_菜谱添加,
-                          m_ui->单选框1,
-                          m_ui->单选框2,
-                          m_ui->单选框3,
-                          m_ui->单选框4,
-                          m_ui->分组框6,
-                          m_ui->高级选择夹1,
-                          m_ui->标签75,
-                          m_ui->标签76,
-                          m_ui->标签77,
-                          m_ui->标签78,
-                          m_ui->标签79,
-                          m_ui->标签80,
-                          m_ui->标签81,
-                          m_ui->标签69,
-                          m_ui->标签70,
-                          m_ui->标签71,
-                          m_ui->标签72,
-                          m_ui->标签73,
-                          m_ui->标签74,
-                          m_ui->标签96,
-                          m_ui->标签88,
-                          m_ui->标签89,
-                          m_ui->标签90,
-                          m_ui->标签91,
-                          m_ui->标签92,
-                          m_ui->标签93,
-                          m_ui->标签94};
+    QList<QWidget*> paged{this,          m_ui->分组框1, m_ui->分组框2,         m_ui->分组框3,     m_ui->分组框4,
+                          m_ui->标签1,   m_ui->工具条1, m_ui->分组框_菜谱添加, m_ui->单选框1,     m_ui->单选框2,
+                          m_ui->单选框3, m_ui->单选框4, m_ui->分组框6,         m_ui->高级选择夹1, m_ui->标签75,
+                          m_ui->标签76,  m_ui->标签77,  m_ui->标签78,          m_ui->标签79,      m_ui->标签80,
+                          m_ui->标签81,  m_ui->标签69,  m_ui->标签70,          m_ui->标签71,      m_ui->标签72,
+                          m_ui->标签73,  m_ui->标签74,  m_ui->标签96,          m_ui->标签88,      m_ui->标签89,
+                          m_ui->标签90,  m_ui->标签91,  m_ui->标签92,          m_ui->标签93,      m_ui->标签94};
     // Every caption, value and link of the nutrient panel.
     for (QLabel* label : m_ui->分组框4->findChildren<QLabel*>()) {
         paged << label;

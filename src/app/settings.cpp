@@ -11,8 +11,8 @@ QStringList DefaultNutrientArticlePages()
 {
     // The original publisher's pages are gone; these encyclopedia articles cover the same nutrients.
     QStringList pages;
-    for (const QString& article : {u"食物能量"_s, u"蛋白质"_s, u"脂肪"_s, u"维生素B6"_s, u"维生素B12"_s, u"维生素E"_s, u"钙"_s,
-                                  u"铁"_s, u"锌"_s}) {
+    for (const QString& article : {u"食物能量"_s, u"蛋白质"_s, u"脂肪"_s, u"维生素B6"_s, u"维生素B12"_s, u"维生素E"_s,
+                                   u"钙"_s, u"铁"_s, u"锌"_s}) {
         pages << u"https://zh.wikipedia.org/wiki/"_s + article;
     }
     return pages;

@@ -44,8 +44,7 @@ bool Prepare(QSqlQuery& query, const QString& statement, const QVariantList& par
 ResultSet::ResultSet(QSqlQuery&& query)
     : m_query(std::move(query))
     , m_open(true)
-{
-}
+{}
 
 void ResultSet::MoveFirst()
 {
@@ -100,8 +99,7 @@ void ResultSet::CloseResult()
 Database::Database(const QString& driver)
     : m_driver(driver)
     , m_connectionName(NextConnectionName())
-{
-}
+{}
 
 Database::~Database()
 {
@@ -233,8 +231,7 @@ QSqlDatabase Database::Connection() const
 ScopedTransaction::ScopedTransaction(Database& database)
     : m_connection(database.Connection())
     , m_active(m_connection.transaction())
-{
-}
+{}
 
 ScopedTransaction::~ScopedTransaction()
 {

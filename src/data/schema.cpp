@@ -26,20 +26,23 @@ QString NumberColumns(const QStringList& columns)
 
 QStringList RecipeNutrients()
 {
-    return Split(u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,"
-                 u"铁,锌,硒,铜,锰,胆固醇,叶酸,维生素B6,维生素B12,维生素K,维生素D,生物素,泛酸,碘");
+    return Split(
+        u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,"
+        u"铁,锌,硒,铜,锰,胆固醇,叶酸,维生素B6,维生素B12,维生素K,维生素D,生物素,泛酸,碘");
 }
 
 QStringList RankingNutrients()
 {
-    return Split(u"能量,蛋白质,脂肪,胆固醇,碳水化合物,叶酸,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,"
-                 u"钾,钠,镁,铁,锌,硒,铜,锰");
+    return Split(
+        u"能量,蛋白质,脂肪,胆固醇,碳水化合物,叶酸,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,"
+        u"钾,钠,镁,铁,锌,硒,铜,锰");
 }
 
 QStringList ComposerNutrients()
 {
-    return Split(u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,铁,"
-                 u"锌,硒,铜,锰");
+    return Split(
+        u"能量,蛋白质,脂肪,碳水化合物,膳食纤维,维生素A,胡萝卜素,硫胺素,核黄素,烟酸,维生素C,维生素E,钙,磷,钾,钠,镁,铁,"
+        u"锌,硒,铜,锰");
 }
 
 bool IsRecipeNutrient(const QString& column)
@@ -57,7 +60,8 @@ QStringList SchemaStatements()
         u"CREATE TABLE 排序 (编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER)"_s,
         // The library carries every recipe nutrient, not only the composer's 22, so that recipe totals built
         // from it can fill the other columns too.
-        u"CREATE TABLE 营养库 (种类 TEXT, 名称 TEXT, 能量 REAL, 重量 REAL, 食疗作用 TEXT, 烹饪指导 TEXT, 营养分析 TEXT, "
+        u"CREATE TABLE 营养库 (种类 TEXT, 名称 TEXT, 能量 REAL, 重量 REAL, 食疗作用 TEXT, 烹饪指导 TEXT, 营养分析 "
+        u"TEXT, "
         u"适合人群 TEXT, 食物相克 TEXT, "_s +
             NumberColumns(libraryNutrients) + u")"_s,
         u"CREATE TABLE 菜谱收藏 (名称 TEXT)"_s,

@@ -166,8 +166,8 @@ void RecipeList::SearchIngredients(QListWidget* target)
 {
     const QSignalBlocker blocker(target);
     target->clear();
-    target->addItems(ReadNames(u"select 名称 from 营养库 where 名称 LIKE ?"_s,
-                               {ContainsPattern(m_ui.组合框1->currentText())}));
+    target->addItems(
+        ReadNames(u"select 名称 from 营养库 where 名称 LIKE ?"_s, {ContainsPattern(m_ui.组合框1->currentText())}));
 }
 
 void RecipeList::OnFoodGroupPressed(QLabel* label)

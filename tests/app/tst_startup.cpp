@@ -51,7 +51,8 @@ QStringList Items(const QComboBox* combo)
 QMap<QString, QByteArray> Snapshot(const QString& directory)
 {
     QMap<QString, QByteArray> files;
-    for (const QFileInfo& info : QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& info :
+         QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         QFile file(info.filePath());
         file.open(QIODevice::ReadOnly);
         files.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
@@ -124,7 +125,12 @@ void TestStartup::failedStartChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("kind");
-    enum { Missing, Bytes, WithoutTable };
+    enum
+    {
+        Missing,
+        Bytes,
+        WithoutTable
+    };
     QTest::newRow("no database file") << QByteArray() << int(Missing);
     QTest::newRow("garbage bytes") << QByteArray("\x89garbage\x00\x01\x02 not sqlite", 24).repeated(100) << int(Bytes);
     QTest::newRow("zero-byte file") << QByteArray() << int(Bytes);
@@ -186,8 +192,9 @@ void TestStartup::settingsNameAnotherDatabaseFile()
 void TestStartup::choosingARecipeShowsIt()
 {
     FixtureDatabase fixture;
-    QVERIFY(fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 铁) values "
-                            u"('番茄炒蛋', '鸡蛋 100克 番茄 200克 ', '0', '盐 2克 ', '1. 打蛋\r\n2. 翻炒', '0', 180.5, 1.7)"_s));
+    QVERIFY(fixture.Execute(
+        u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 铁) values "
+        u"('番茄炒蛋', '鸡蛋 100克 番茄 200克 ', '0', '盐 2克 ', '1. 打蛋\r\n2. 翻炒', '0', 180.5, 1.7)"_s));
     QVERIFY(fixture.Execute(u"insert into 排序 (名称, 卡路里) values ('番茄炒蛋', 180.5)"_s));
     fixture.Release();
     FakePlatformServices services;

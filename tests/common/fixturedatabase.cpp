@@ -26,8 +26,9 @@ bool FixtureDatabase::Execute(const QString& statement, const QVariantList& para
 
 bool FixtureDatabase::AddRecipe(const QString& name, double energy, const QString& mainIngredients)
 {
-    return Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量) values (?, ?, '0', '0', '0', '0', ?)"_s,
-                   {name, mainIngredients, energy}) &&
+    return Execute(
+               u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量) values (?, ?, '0', '0', '0', '0', ?)"_s,
+               {name, mainIngredients, energy}) &&
            Execute(u"insert into 排序 (名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, 1, 1, 1)"_s, {name, energy});
 }
 

@@ -22,7 +22,8 @@ private Q_SLOTS:
 void TestNutrientTotals::sharesAddUpPerGram()
 {
     FixtureDatabase fixture;
-    QVERIFY(fixture.Execute(u"insert into 营养库 (名称, 重量, 能量, 蛋白质) values ('A', 100, 120, 13), ('B', 100, 50, 1)"_s));
+    QVERIFY(fixture.Execute(
+        u"insert into 营养库 (名称, 重量, 能量, 蛋白质) values ('A', 100, 120, 13), ('B', 100, 50, 1)"_s));
     NutrientTotals totals(ComposerNutrients());
     QVERIFY(totals.AddIngredient(fixture.Connection(), u"A"_s, 50));
     QVERIFY(totals.AddIngredient(fixture.Connection(), u"B"_s, 200));

@@ -30,7 +30,8 @@ void TestRecipeDetail::ingredientLines_data()
     QTest::newRow("seasonings without side ingredients")
         << u"0"_s << u"盐 2克 "_s << u"主料:番茄 200克 \r\n调料:盐 2克 "_s;
     QTest::newRow("both") << u"葱 5克 "_s << u"盐 2克 "_s << u"主料:番茄 200克 \r\n辅料:葱 5克 \r\n调料:盐 2克 "_s;
-    QTest::newRow("empty side ingredients still show their line") << QString() << u"0"_s << u"主料:番茄 200克 \r\n辅料:"_s;
+    QTest::newRow("empty side ingredients still show their line")
+        << QString() << u"0"_s << u"主料:番茄 200克 \r\n辅料:"_s;
     QTest::newRow("only the exact text 0 means none")
         << u"0.0"_s << u" 0"_s << u"主料:番茄 200克 \r\n辅料:0.0\r\n调料: 0"_s;
 }
@@ -57,10 +58,10 @@ void TestRecipeDetail::methodAndTip_data()
     QTest::addColumn<QString>("shownTip");
     QTest::newRow("both present") << QVariant(u"1. 切块\r\n2. 炖"_s) << QVariant(u"清淡"_s) << u"1. 切块\r\n2. 炖"_s
                                   << u"清淡"_s;
-    QTest::newRow("a tip of 0 is no tip, a method of 0 shows") << QVariant(u"0"_s) << QVariant(u"0"_s) << u"0"_s
-                                                               << QString();
-    QTest::newRow("a tip stored as the number 0 is no tip either") << QVariant() << QVariant(0) << QString()
-                                                                   << QString();
+    QTest::newRow("a tip of 0 is no tip, a method of 0 shows")
+        << QVariant(u"0"_s) << QVariant(u"0"_s) << u"0"_s << QString();
+    QTest::newRow("a tip stored as the number 0 is no tip either")
+        << QVariant() << QVariant(0) << QString() << QString();
 }
 
 void TestRecipeDetail::methodAndTip()
@@ -101,17 +102,17 @@ void TestRecipeDetail::everyNutrientLabelShowsItsColumn()
         return column == u"碘"_s ? QString() : QString::number(double(i + 1) + 0.25);
     };
     const QList<std::pair<QLabel*, QString>> panel{
-        {view.ui.标签32, u"能量"_s},    {view.ui.标签34, u"碳水化合物"_s}, {view.ui.标签36, u"蛋白质"_s},
-        {view.ui.标签38, u"脂肪"_s},    {view.ui.标签40, u"叶酸"_s},       {view.ui.标签42, u"膳食纤维"_s},
+        {view.ui.标签32, u"能量"_s},     {view.ui.标签34, u"碳水化合物"_s}, {view.ui.标签36, u"蛋白质"_s},
+        {view.ui.标签38, u"脂肪"_s},     {view.ui.标签40, u"叶酸"_s},       {view.ui.标签42, u"膳食纤维"_s},
         {view.ui.标签44, u"胡萝卜素"_s}, {view.ui.标签46, u"维生素A"_s},    {view.ui.标签48, u"硫胺素"_s},
         {view.ui.标签50, u"维生素B6"_s}, {view.ui.标签52, u"维生素B12"_s},  {view.ui.标签54, u"核黄素"_s},
-        {view.ui.标签56, u"烟酸"_s},    {view.ui.标签57, u"维生素C"_s},    {view.ui.标签58, u"维生素K"_s},
-        {view.ui.标签66, u"生物素"_s},  {view.ui.标签33, u"维生素E"_s},    {view.ui.标签35, u"胆固醇"_s},
-        {view.ui.标签37, u"钾"_s},      {view.ui.标签39, u"钠"_s},         {view.ui.标签41, u"钙"_s},
-        {view.ui.标签43, u"镁"_s},      {view.ui.标签45, u"铁"_s},         {view.ui.标签47, u"锰"_s},
-        {view.ui.标签49, u"锌"_s},      {view.ui.标签51, u"铜"_s},         {view.ui.标签53, u"磷"_s},
-        {view.ui.标签55, u"硒"_s},      {view.ui.标签62, u"碘"_s},         {view.ui.标签63, u"铁"_s},
-        {view.ui.标签64, u"维生素D"_s}, {view.ui.标签68, u"泛酸"_s},
+        {view.ui.标签56, u"烟酸"_s},     {view.ui.标签57, u"维生素C"_s},    {view.ui.标签58, u"维生素K"_s},
+        {view.ui.标签66, u"生物素"_s},   {view.ui.标签33, u"维生素E"_s},    {view.ui.标签35, u"胆固醇"_s},
+        {view.ui.标签37, u"钾"_s},       {view.ui.标签39, u"钠"_s},         {view.ui.标签41, u"钙"_s},
+        {view.ui.标签43, u"镁"_s},       {view.ui.标签45, u"铁"_s},         {view.ui.标签47, u"锰"_s},
+        {view.ui.标签49, u"锌"_s},       {view.ui.标签51, u"铜"_s},         {view.ui.标签53, u"磷"_s},
+        {view.ui.标签55, u"硒"_s},       {view.ui.标签62, u"碘"_s},         {view.ui.标签63, u"铁"_s},
+        {view.ui.标签64, u"维生素D"_s},  {view.ui.标签68, u"泛酸"_s},
     };
     QCOMPARE(panel.size(), 32);
     for (const auto& [label, column] : panel) {
@@ -138,8 +139,9 @@ void TestRecipeDetail::unknownNameEmptiesThePanels()
 void TestRecipeDetail::choosingARecipeUncoversTheDetail()
 {
     RecipeViewFixture view;
-    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 能量) values "
-                                 u"('甲', '第一行', '0', '0', 1), ('甲', '第二行', '0', '0', 2), ('乙', '乙料', '0', '0', 3)"_s));
+    QVERIFY(view.fixture.Execute(
+        u"insert into 菜谱 (名称, 主料, 辅料, 调料, 能量) values "
+        u"('甲', '第一行', '0', '0', 1), ('甲', '第二行', '0', '0', 2), ('乙', '乙料', '0', '0', 3)"_s));
     QVERIFY(view.Open());
     RecipeDetail detail(view.ui, view.database);
     view.ui.列表框1->addItems({u"乙"_s, u"甲"_s});

@@ -40,7 +40,8 @@ void TestRecipeList::energyBands_data()
     QTest::newRow("100 to 300 starts below 100")
         << u"100 - 300 大卡"_s << QStringList{u"e99.5"_s, u"e100"_s, u"e299.5"_s};
     QTest::newRow("300 to 500") << u"300 - 500 大卡"_s << QStringList{u"e299.5"_s, u"e300"_s, u"e499.5"_s};
-    QTest::newRow("500 and over takes 499.5 too") << u"500 大卡以上"_s << QStringList{u"e499.5"_s, u"e500"_s, u"e600"_s};
+    QTest::newRow("500 and over takes 499.5 too")
+        << u"500 大卡以上"_s << QStringList{u"e499.5"_s, u"e500"_s, u"e600"_s};
     QTest::newRow("a band text one space short is a keyword") << u"100 大卡以下"_s << QStringList{};
 }
 
@@ -84,10 +85,11 @@ void TestRecipeList::keywordSetsFollowTheSearchColumn()
     QFETCH(QStringList, expected);
     RecipeViewFixture view;
     const QList<std::pair<QString, QString>> recipes{
-        {u"红烧鱼"_s, u"草鱼 500克 "_s},      {u"鱼香虾球"_s, u"虾仁 200克 "_s}, {u"清蒸蟹"_s, u"梭子蟹 400克 "_s},
-        {u"宫保鸡丁"_s, u"鸡胸肉 200克 "_s},  {u"啤酒鸭"_s, u"鸭腿 500克 "_s},   {u"烤乳鸽"_s, u"乳鸽 300克 "_s},
-        {u"米饭"_s, u"大米 100克 "_s},        {u"炸酱面"_s, u"面条 200克 "_s},   {u"皮蛋瘦肉粥"_s, u"大米 50克 "_s},
-        {u"家常豆腐"_s, u"豆腐 300克 鲫鱼 0克 "_s},
+        {u"红烧鱼"_s, u"草鱼 500克 "_s},    {u"鱼香虾球"_s, u"虾仁 200克 "_s},
+        {u"清蒸蟹"_s, u"梭子蟹 400克 "_s},  {u"宫保鸡丁"_s, u"鸡胸肉 200克 "_s},
+        {u"啤酒鸭"_s, u"鸭腿 500克 "_s},    {u"烤乳鸽"_s, u"乳鸽 300克 "_s},
+        {u"米饭"_s, u"大米 100克 "_s},      {u"炸酱面"_s, u"面条 200克 "_s},
+        {u"皮蛋瘦肉粥"_s, u"大米 50克 "_s}, {u"家常豆腐"_s, u"豆腐 300克 鲫鱼 0克 "_s},
     };
     for (const auto& [name, main] : recipes) {
         QVERIFY(view.fixture.AddRecipe(name, 100, main));

@@ -295,6 +295,13 @@ QString ReadName(QStringView text, const QList<Token>& tokens)
             name.truncate(at);
         }
     }
+    // "肉量 = 200g", "土豆数量 = 1 个", "茄子的数量": the quantity of the named food.
+    for (const QString& suffix : {u"的数量"_s, u"数量"_s, u"量"_s}) {
+        if (name.size() > suffix.size() && name.endsWith(suffix)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
     return name;
 }
 
@@ -328,10 +335,24 @@ bool StartsWithAmount(QStringView segment, const QList<Token>& tokens)
 
 QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
 {
-    QString text = textQuantity.trimmed();
+    QString text;
+    // Emoji and markdown marks decorate some names ("🥛 牛奶", "`开水`"); they are no part of the name.
+    for (const QChar c : textQuantity) {
+        if (!c.isSurrogate() && c.category() != QChar::Symbol_Other && c != u'`') {
+            text += c;
+        }
+    }
+    text = text.trimmed();
     if (text.startsWith(u'-')) {
         text = text.mid(1).trimmed();
     }
+    for (const QString& label : {u"主料"_s, u"辅料"_s, u"调料"_s}) {
+        if (text.startsWith(label + u'：') || text.startsWith(label + u':')) {
+            text = text.mid(label.size() + 1).trimmed();
+        }
+    }
+    // "盐量 = 兔肉斤数 * 2 克" scales with another ingredient's weight; no amount can be read from it.
+    const bool relative = text.contains(u"斤数"_s);
     // One serving: "*份数", "份数 *", "份数*2 个" all leave just the amount.
     text.replace(u"份数"_s, u" "_s);
     text.replace(u'*', u' ');
@@ -356,7 +377,7 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     const QList<Token> tokens = FindAmounts(text);
     const QString name = ReadName(text, tokens);
     if (!name.isEmpty()) {
-        lines << IngredientLine{name, PreferredAmount(tokens)};
+        lines << IngredientLine{name, relative ? std::nullopt : PreferredAmount(tokens)};
     }
     return lines;
 }

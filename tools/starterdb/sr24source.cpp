@@ -15,7 +15,7 @@ namespace {
 
 constexpr auto kJarFolder = "usda_sr24"; // the folder inside the jar that holds the food files
 
-bool ReadNumber(const QXmlStreamAttributes& attributes, QStringView name, double* value)
+bool ReadNumber(const QXmlStreamAttributes& attributes, const QString& name, double* value)
 {
     bool ok = false;
     *value = attributes.value(name).toDouble(&ok);
@@ -42,7 +42,7 @@ bool ParseSr24Food(const QByteArray& xml, Sr24Food* food, QString* error)
             break;
         } else if (reader.name() == u"nutrient"_s) {
             double amount = 0.0;
-            if (!ReadNumber(attributes, u"amount", &amount)) {
+            if (!ReadNumber(attributes, u"amount"_s, &amount)) {
                 *error = u"a nutrient without a numeric amount"_s;
                 return false;
             }
@@ -50,8 +50,8 @@ bool ParseSr24Food(const QByteArray& xml, Sr24Food* food, QString* error)
         } else if (reader.name() == u"measure"_s) {
             Sr24Measure measure;
             measure.name = attributes.value(u"name"_s).toString();
-            if (!ReadNumber(attributes, u"amount", &measure.amount) ||
-                !ReadNumber(attributes, u"grams", &measure.grams)) {
+            if (!ReadNumber(attributes, u"amount"_s, &measure.amount) ||
+                !ReadNumber(attributes, u"grams"_s, &measure.grams)) {
                 *error = u"a measure without numeric amount and grams"_s;
                 return false;
             }

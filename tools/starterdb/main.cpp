@@ -1,0 +1,129 @@
+// pomvale-starterdb: builds the starter database from USDA SR24 and the HowToCook recipes.
+#include "starterbuilder.h"
+
+#include "data/valueconv.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QMap>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+namespace {
+
+QString Percent(double share)
+{
+    return QString::number(share * 100.0, 'f', 1) + u'%';
+}
+
+void PrintSummary(const StarterSummary& summary, QTextStream& out)
+{
+    out << "library foods: " << summary.dataFoods + summary.noDataFoods << " (" << summary.dataFoods
+        << " with SR24 data, " << summary.noDataFoods << " without)\n";
+    out << "recipes read: " << summary.plans.size() << ", kept: " << summary.Count(RecipePlan::Verdict::Keep)
+        << "\n";
+    out << "recipes skipped: no parseable amount " << summary.Count(RecipePlan::Verdict::NoAmounts)
+        << ", matched share below " << Percent(kMinimumMatchedShare) << ' '
+        << summary.Count(RecipePlan::Verdict::LowShare) << ", repeated name "
+        << summary.Count(RecipePlan::Verdict::Duplicate) << "\n";
+    out << "average matched share of kept recipes: " << Percent(summary.AverageKeptShare()) << "\n";
+    QMap<int, int> bands;
+    for (const RecipePlan& plan : summary.plans) {
+        if (plan.verdict == RecipePlan::Verdict::Keep) {
+            ++bands[std::min(9, int(plan.Share() * 10.0))];
+        }
+    }
+    out << "kept recipes by matched share:";
+    for (auto it = bands.cbegin(); it != bands.cend(); ++it) {
+        out << ' ' << it.key() * 10 << '-' << (it.key() == 9 ? 100 : it.key() * 10 + 10) << "%: " << it.value();
+    }
+    out << "\n";
+}
+
+// For whoever extends data/starter: every recipe with its verdict, and the unmapped names by weight.
+void PrintReport(const StarterSummary& summary, QTextStream& out)
+{
+    QMap<QString, double> unmappedGrams;
+    QMap<QString, int> unmappedCount;
+    for (const RecipePlan& plan : summary.plans) {
+        out << "recipe\t" << plan.name << '\t' << int(plan.verdict) << '\t' << Percent(plan.Share()) << '\t'
+            << NumberToText(plan.parsedGrams) << '\t' << plan.unweighed << '\n';
+        for (const PlannedIngredient& ingredient : plan.ingredients) {
+            out << "  \t" << ingredient.name << '\t'
+                << (ingredient.grams ? NumberToText(*ingredient.grams) : u"-"_s) << '\t' << ingredient.libraryName
+                << '\t' << (ingredient.target ? ingredient.target->uid : u"?"_s) << '\n';
+            if (!ingredient.target) {
+                unmappedGrams[ingredient.name] += ingredient.grams.value_or(0.0);
+                ++unmappedCount[ingredient.name];
+            }
+        }
+    }
+    QList<QString> names = unmappedGrams.keys();
+    std::sort(names.begin(), names.end(),
+              [&unmappedGrams](const QString& a, const QString& b) { return unmappedGrams[a] > unmappedGrams[b]; });
+    for (const QString& name : names) {
+        out << "unmapped\t" << name << '\t' << NumberToText(unmappedGrams[name]) << '\t' << unmappedCount[name] << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"pomvale-starterdb"_s);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Builds the starter database from USDA SR24 and the HowToCook recipes."_s);
+    parser.addHelpOption();
+    const QCommandLineOption sr24(u"sr24"_s, u"usda_sr24.jar of cronometer, or a folder of its food files."_s,
+                                  u"path"_s);
+    const QCommandLineOption recipes(u"recipes"_s, u"all_recipes.json of howtocook-mcp."_s, u"path"_s);
+    const QCommandLineOption data(u"data"_s, u"The data/starter folder."_s, u"folder"_s);
+    const QCommandLineOption output(u"output"_s, u"The database to create; it must not exist."_s, u"file"_s);
+    const QCommandLineOption sr24Sha(u"sr24-sha256"_s, u"Expected SHA-256 of the SR24 source; \"none\" skips it."_s,
+                                     u"hex"_s, QString::fromLatin1(kSr24JarSha256));
+    const QCommandLineOption recipesSha(u"recipes-sha256"_s,
+                                        u"Expected SHA-256 of the recipe source; \"none\" skips it."_s, u"hex"_s,
+                                        QString::fromLatin1(kRecipesJsonSha256));
+    const QCommandLineOption report(u"report"_s, u"Also print every recipe's ingredients and the unmapped names."_s);
+    parser.addOptions({sr24, recipes, data, output, sr24Sha, recipesSha, report});
+    parser.process(app);
+
+    for (const QCommandLineOption& required : {sr24, recipes, data, output}) {
+        if (parser.value(required).isEmpty()) {
+            err << "pomvale-starterdb: --" << required.names().first() << " is required (see --help)\n";
+            return 2;
+        }
+    }
+    StarterOptions options;
+    options.sr24Path = parser.value(sr24);
+    options.recipesPath = parser.value(recipes);
+    options.dataFolder = parser.value(data);
+    options.outputPath = parser.value(output);
+    const auto checksum = [&parser](const QCommandLineOption& option) {
+        const QString value = parser.value(option);
+        return value == u"none"_s ? QString() : value;
+    };
+    options.sr24Sha256 = checksum(sr24Sha);
+    options.recipesSha256 = checksum(recipesSha);
+
+    StarterSummary summary;
+    QString error;
+    if (!BuildStarterDatabase(options, &summary, &error)) {
+        err << "pomvale-starterdb: " << error << "\n";
+        return 1;
+    }
+    if (parser.isSet(report)) {
+        PrintReport(summary, out);
+    }
+    PrintSummary(summary, out);
+    out << "written: " << options.outputPath << "\n";
+    return 0;
+}
