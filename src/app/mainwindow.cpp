@@ -44,8 +44,6 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
                           static_cast<QWidget*>(m_ui->分组框5), static_cast<QWidget*>(m_ui->超级列表框1)}) {
         view->hide();
     }
-    m_ui->组合框1->setCurrentIndex(-1);
-    m_ui->组合框7->setCurrentIndex(-1);
     m_ui->工具按钮7->setText(m_settings.PublisherName);
     m_ui->工具按钮8->setText(m_settings.PublisherForumName);
     setFixedSize(size());
