@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace pomvale {
@@ -23,19 +25,23 @@ Settings Settings::Load(const QString& iniFile)
     Settings settings;
     settings.NutrientArticlePages = DefaultNutrientArticlePages();
     const QSettings ini(iniFile, QSettings::IniFormat);
-    const auto text = [&ini](const QString& key, QString& value) { value = ini.value(key, value).toString(); };
-    text(u"DatabaseDriver"_s, settings.DatabaseDriver);
-    text(u"DatabaseFileName"_s, settings.DatabaseFileName);
-    text(u"DatabaseUser"_s, settings.DatabaseUser);
-    text(u"DatabasePassword"_s, settings.DatabasePassword);
-    text(u"DatabaseConnection"_s, settings.DatabaseConnection);
-    text(u"DatabaseHost"_s, settings.DatabaseHost);
+    const std::pair<QString, QString Settings::*> texts[] = {
+        {u"DatabaseDriver"_s, &Settings::DatabaseDriver},
+        {u"DatabaseFileName"_s, &Settings::DatabaseFileName},
+        {u"DatabaseUser"_s, &Settings::DatabaseUser},
+        {u"DatabasePassword"_s, &Settings::DatabasePassword},
+        {u"DatabaseConnection"_s, &Settings::DatabaseConnection},
+        {u"DatabaseHost"_s, &Settings::DatabaseHost},
+        {u"PublisherName"_s, &Settings::PublisherName},
+        {u"PublisherForumName"_s, &Settings::PublisherForumName},
+        {u"PublisherHomePage"_s, &Settings::PublisherHomePage},
+        {u"PublisherForumPage"_s, &Settings::PublisherForumPage},
+        {u"PublisherEmail"_s, &Settings::PublisherEmail},
+    };
+    for (const auto& [key, member] : texts) {
+        settings.*member = ini.value(key, settings.*member).toString();
+    }
     settings.DatabasePort = ini.value(u"DatabasePort"_s, settings.DatabasePort).toInt();
-    text(u"PublisherName"_s, settings.PublisherName);
-    text(u"PublisherForumName"_s, settings.PublisherForumName);
-    text(u"PublisherHomePage"_s, settings.PublisherHomePage);
-    text(u"PublisherForumPage"_s, settings.PublisherForumPage);
-    text(u"PublisherEmail"_s, settings.PublisherEmail);
     settings.NutrientArticlePages = ini.value(u"NutrientArticlePages"_s, settings.NutrientArticlePages).toStringList();
     return settings;
 }

@@ -3,9 +3,9 @@
 #include "data/schema.h"
 #include "fakeplatformservices.h"
 #include "fixturedatabase.h"
+#include "foldersnapshot.h"
 
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -45,19 +45,6 @@ QStringList Items(const QComboBox* combo)
         items << combo->itemText(i);
     }
     return items;
-}
-
-// Names and contents of everything in a folder, to prove a failed start changed nothing.
-QMap<QString, QByteArray> Snapshot(const QString& directory)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo& info :
-         QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile file(info.filePath());
-        file.open(QIODevice::ReadOnly);
-        files.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return files;
 }
 
 void WriteFile(const QString& path, const QByteArray& content)
@@ -150,12 +137,12 @@ void TestStartup::failedStartChangesNothing()
         QVERIFY(builder.CreateDatabase(path) && CreateSchema(builder));
         QVERIFY(builder.ExecuteStatement(u"DROP TABLE 排序"_s));
     }
-    const auto before = Snapshot(directory.path());
+    const auto before = FolderSnapshot(directory.path());
 
     FakePlatformServices services;
     QVERIFY(!StartMainWindow(directory.path(), services));
     QCOMPARE(services.messages, QStringList{u"数据库打开失败"_s});
-    QCOMPARE(Snapshot(directory.path()), before);
+    QCOMPARE(FolderSnapshot(directory.path()), before);
 }
 
 void TestStartup::databaseIsBesideTheProgramNotTheWorkingDirectory()

@@ -2,8 +2,8 @@
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "fixturedatabase.h"
+#include "foldersnapshot.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -11,21 +11,7 @@
 using namespace Qt::StringLiterals;
 using namespace pomvale;
 
-namespace {
-
-// Names and contents of every file in a folder, to prove a failed open leaves it exactly as it was.
-QMap<QString, QByteArray> Snapshot(const QString& directory)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo& info : QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile file(info.filePath());
-        file.open(QIODevice::ReadOnly);
-        files.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return files;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestDatabase : public QObject
 {
@@ -74,12 +60,12 @@ void TestDatabase::openRefusesWhatIsNotOurDatabase()
         QVERIFY(CreateSchema(builder));
         QVERIFY(builder.ExecuteStatement(u"DROP TABLE "_s + dropTable));
     }
-    const auto before = Snapshot(directory.path());
+    const auto before = FolderSnapshot(directory.path());
 
     Database database;
     QVERIFY(!database.OpenDatabase(path, u"admin"_s, u"tavrel"_s));
     QVERIFY(!database.IsOpen());
-    QCOMPARE(Snapshot(directory.path()), before);
+    QCOMPARE(FolderSnapshot(directory.path()), before);
 }
 
 void TestDatabase::openAcceptsTheProgramsDatabase()
