@@ -11,8 +11,6 @@
 using namespace Qt::StringLiterals;
 using namespace pomvale;
 
-namespace {} // namespace
-
 class TestDatabase : public QObject
 {
     Q_OBJECT
