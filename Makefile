@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
-DATA_PACKAGES  := npm unzip
+DATA_PACKAGES  := unzip
 
 .PHONY: all run test build database deps-build deps-run deps-data clean
 
@@ -35,8 +35,9 @@ deps-build:
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 
+# Any npm will do, Debian's or one that came with another Node.js, which Debian's npm package would conflict with.
 deps-data:
-	$(call install_missing,$(DATA_PACKAGES))
+	$(call install_missing,$(DATA_PACKAGES) $(if $(shell command -v npm),,npm))
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

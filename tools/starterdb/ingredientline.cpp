@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pomvale {
@@ -17,20 +19,20 @@ struct UnitWord
 
 // Longest words first, so that "毫升" is not read as "升" and "千克" not as "克".
 const UnitWord kUnits[] = {
-    {u"毫升", u"ml", 1.0},  {u"千克", u"g", 1000.0},  {u"公斤", u"g", 1000.0}, {u"瓶盖", u"瓶盖", 1.0},
-    {u"汤匙", u"汤匙", 1.0}, {u"茶匙", u"茶匙", 1.0},   {u"大勺", u"汤匙", 1.0},  {u"汤勺", u"汤匙", 1.0},
-    {u"大匙", u"汤匙", 1.0}, {u"小勺", u"茶匙", 1.0},   {u"小匙", u"茶匙", 1.0},  {u"kg", u"g", 1000.0},
-    {u"KG", u"g", 1000.0},  {u"Kg", u"g", 1000.0},    {u"ml", u"ml", 1.0},      {u"mL", u"ml", 1.0},
-    {u"ML", u"ml", 1.0},    {u"Ml", u"ml", 1.0},      {u"g", u"g", 1.0},        {u"G", u"g", 1.0},
-    {u"克", u"g", 1.0},     {u"斤", u"g", 500.0},     {u"两", u"g", 50.0},      {u"升", u"ml", 1000.0},
-    {u"L", u"ml", 1000.0},  {u"l", u"ml", 1000.0},    {u"勺", u"汤匙", 1.0},    {u"匙", u"汤匙", 1.0},
-    {u"个", u"个", 1.0},    {u"枚", u"个", 1.0},      {u"只", u"只", 1.0},      {u"根", u"根", 1.0},
-    {u"瓣", u"瓣", 1.0},    {u"片", u"片", 1.0},      {u"杯", u"杯", 1.0},      {u"颗", u"颗", 1.0},
-    {u"块", u"块", 1.0},    {u"条", u"条", 1.0},      {u"棵", u"棵", 1.0},      {u"张", u"张", 1.0},
-    {u"把", u"把", 1.0},    {u"碗", u"碗", 1.0},      {u"粒", u"粒", 1.0},      {u"段", u"段", 1.0},
-    {u"朵", u"朵", 1.0},    {u"头", u"头", 1.0},      {u"袋", u"袋", 1.0},      {u"包", u"包", 1.0},
-    {u"盒", u"盒", 1.0},    {u"瓶", u"瓶", 1.0},      {u"罐", u"罐", 1.0},      {u"节", u"节", 1.0},
-    {u"串", u"串", 1.0},    {u"株", u"株", 1.0},      {u"撮", u"撮", 1.0},      {u"滴", u"滴", 1.0},
+    {u"毫升", u"ml", 1.0},   {u"千克", u"g", 1000.0}, {u"公斤", u"g", 1000.0}, {u"瓶盖", u"瓶盖", 1.0},
+    {u"汤匙", u"汤匙", 1.0}, {u"茶匙", u"茶匙", 1.0}, {u"大勺", u"汤匙", 1.0}, {u"汤勺", u"汤匙", 1.0},
+    {u"大匙", u"汤匙", 1.0}, {u"小勺", u"茶匙", 1.0}, {u"小匙", u"茶匙", 1.0}, {u"kg", u"g", 1000.0},
+    {u"KG", u"g", 1000.0},   {u"Kg", u"g", 1000.0},   {u"ml", u"ml", 1.0},     {u"mL", u"ml", 1.0},
+    {u"ML", u"ml", 1.0},     {u"Ml", u"ml", 1.0},     {u"g", u"g", 1.0},       {u"G", u"g", 1.0},
+    {u"克", u"g", 1.0},      {u"斤", u"g", 500.0},    {u"两", u"g", 50.0},     {u"升", u"ml", 1000.0},
+    {u"L", u"ml", 1000.0},   {u"l", u"ml", 1000.0},   {u"勺", u"汤匙", 1.0},   {u"匙", u"汤匙", 1.0},
+    {u"个", u"个", 1.0},     {u"枚", u"个", 1.0},     {u"只", u"只", 1.0},     {u"根", u"根", 1.0},
+    {u"瓣", u"瓣", 1.0},     {u"片", u"片", 1.0},     {u"杯", u"杯", 1.0},     {u"颗", u"颗", 1.0},
+    {u"块", u"块", 1.0},     {u"条", u"条", 1.0},     {u"棵", u"棵", 1.0},     {u"张", u"张", 1.0},
+    {u"把", u"把", 1.0},     {u"碗", u"碗", 1.0},     {u"粒", u"粒", 1.0},     {u"段", u"段", 1.0},
+    {u"朵", u"朵", 1.0},     {u"头", u"头", 1.0},     {u"袋", u"袋", 1.0},     {u"包", u"包", 1.0},
+    {u"盒", u"盒", 1.0},     {u"瓶", u"瓶", 1.0},     {u"罐", u"罐", 1.0},     {u"节", u"节", 1.0},
+    {u"串", u"串", 1.0},     {u"株", u"株", 1.0},     {u"撮", u"撮", 1.0},     {u"滴", u"滴", 1.0},
 };
 
 // Size words a household unit may carry ("一小块"); the unit is looked up with the size word first.
@@ -361,9 +363,15 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     QList<IngredientLine> lines;
     const QList<QStringView> segments = Segments(text);
     QList<QStringView> named;
+    // Words of a cook's remark ("根据个人口味加减 ±5g"), which names no ingredient of its own.
+    static const QStringList remarkWords = {u"根据"_s, u"如果"_s, u"可以"_s, u"建议"_s, u"最多"_s,
+                                            u"加减"_s, u"口味"_s, u"即可"_s, u"不"_s};
     for (QStringView segment : segments) {
         const QList<Token> tokens = FindAmounts(segment);
-        if (!tokens.isEmpty() && !StartsWithAmount(segment, tokens) && !ReadName(segment, tokens).isEmpty()) {
+        const QString name = ReadName(segment, tokens);
+        const bool remark = std::any_of(remarkWords.cbegin(), remarkWords.cend(),
+                                        [&name](const QString& word) { return name.contains(word); });
+        if (!tokens.isEmpty() && !StartsWithAmount(segment, tokens) && !name.isEmpty() && !remark) {
             named << segment;
         }
     }

@@ -1,7 +1,6 @@
 // pomvale-starterdb: builds the starter database from USDA SR24 and the HowToCook recipes.
-#include "starterbuilder.h"
-
 #include "data/valueconv.h"
+#include "starterbuilder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,9 +23,11 @@ void PrintSummary(const StarterSummary& summary, QTextStream& out)
 {
     out << "library foods: " << summary.dataFoods + summary.noDataFoods << " (" << summary.dataFoods
         << " with SR24 data, " << summary.noDataFoods << " without)\n";
-    out << "recipes read: " << summary.plans.size() << ", kept: " << summary.Count(RecipePlan::Verdict::Keep)
-        << "\n";
+    out << "recipes read: " << summary.plans.size() << ", kept: " << summary.Count(RecipePlan::Verdict::Keep) << "\n";
     out << "recipes skipped: no parseable amount " << summary.Count(RecipePlan::Verdict::NoAmounts)
+        << ", namesake ingredient without a weighable amount " << summary.Count(RecipePlan::Verdict::UnweighedNamesake)
+        << ", main ingredient without nutrient data " << summary.Count(RecipePlan::Verdict::MainWithoutData)
+        << ", deep-frying oil (amount eaten unknown) " << summary.Count(RecipePlan::Verdict::FryingOil)
         << ", matched share below " << Percent(kMinimumMatchedShare) << ' '
         << summary.Count(RecipePlan::Verdict::LowShare) << ", repeated name "
         << summary.Count(RecipePlan::Verdict::Duplicate) << "\n";
@@ -53,9 +54,9 @@ void PrintReport(const StarterSummary& summary, QTextStream& out)
         out << "recipe\t" << plan.name << '\t' << int(plan.verdict) << '\t' << Percent(plan.Share()) << '\t'
             << NumberToText(plan.parsedGrams) << '\t' << plan.unweighed << '\n';
         for (const PlannedIngredient& ingredient : plan.ingredients) {
-            out << "  \t" << ingredient.name << '\t'
-                << (ingredient.grams ? NumberToText(*ingredient.grams) : u"-"_s) << '\t' << ingredient.libraryName
-                << '\t' << (ingredient.target ? ingredient.target->uid : u"?"_s) << '\n';
+            out << "  \t" << ingredient.name << '\t' << (ingredient.grams ? NumberToText(*ingredient.grams) : u"-"_s)
+                << '\t' << ingredient.libraryName << '\t' << (ingredient.target ? ingredient.target->uid : u"?"_s)
+                << '\n';
             if (!ingredient.target) {
                 unmappedGrams[ingredient.name] += ingredient.grams.value_or(0.0);
                 ++unmappedCount[ingredient.name];

@@ -19,34 +19,34 @@ struct DirectNutrient
 };
 
 constexpr DirectNutrient kDirect[] = {
-    {u"能量", u"Energy", 1.0},                  // kcal
-    {u"蛋白质", u"Protein", 1.0},               // g
-    {u"脂肪", u"Fat", 1.0},                     // g
-    {u"碳水化合物", u"Carbs", 1.0},             // g, by difference (fibre included)
-    {u"膳食纤维", u"Fiber", 1.0},               // g, total dietary fibre
-    {u"胡萝卜素", u"Beta-carotene", 1.0},       // µg β-carotene only
-    {u"硫胺素", u"B1 (Thiamine)", 1.0},         // mg
-    {u"核黄素", u"B2 (Riboflavin)", 1.0},       // mg
-    {u"烟酸", u"B3 (Niacin)", 1.0},             // mg
-    {u"维生素C", u"Vitamin C", 1.0},            // mg
-    {u"维生素E", u"Vitamin E", 1.0},            // mg α-tocopherol
-    {u"钙", u"Calcium", 0.001},                 // mg → g, as the panel shows calcium
-    {u"磷", u"Phosphorus", 1.0},                // mg
-    {u"钾", u"Potassium", 1.0},                 // mg
-    {u"钠", u"Sodium", 1.0},                    // mg
-    {u"镁", u"Magnesium", 1.0},                 // mg
-    {u"铁", u"Iron", 1.0},                      // mg
-    {u"锌", u"Zinc", 0.001},                    // mg → g, as the panel shows zinc
-    {u"硒", u"Selenium", 1.0},                  // µg
-    {u"铜", u"Copper", 1.0},                    // mg
-    {u"锰", u"Manganese", 1.0},                 // mg
-    {u"胆固醇", u"Cholesterol", 1.0},           // mg
-    {u"叶酸", u"Folate", 1.0},                  // µg total folate (SR24 "Folate, total", not DFE)
-    {u"维生素B6", u"B6 (Pyridoxine)", 1.0},     // mg
+    {u"能量", u"Energy", 1.0},                      // kcal
+    {u"蛋白质", u"Protein", 1.0},                   // g
+    {u"脂肪", u"Fat", 1.0},                         // g
+    {u"碳水化合物", u"Carbs", 1.0},                 // g, by difference (fibre included)
+    {u"膳食纤维", u"Fiber", 1.0},                   // g, total dietary fibre
+    {u"胡萝卜素", u"Beta-carotene", 1.0},           // µg β-carotene only
+    {u"硫胺素", u"B1 (Thiamine)", 1.0},             // mg
+    {u"核黄素", u"B2 (Riboflavin)", 1.0},           // mg
+    {u"烟酸", u"B3 (Niacin)", 1.0},                 // mg
+    {u"维生素C", u"Vitamin C", 1.0},                // mg
+    {u"维生素E", u"Vitamin E", 1.0},                // mg α-tocopherol
+    {u"钙", u"Calcium", 0.001},                     // mg → g, as the panel shows calcium
+    {u"磷", u"Phosphorus", 1.0},                    // mg
+    {u"钾", u"Potassium", 1.0},                     // mg
+    {u"钠", u"Sodium", 1.0},                        // mg
+    {u"镁", u"Magnesium", 1.0},                     // mg
+    {u"铁", u"Iron", 1.0},                          // mg
+    {u"锌", u"Zinc", 0.001},                        // mg → g, as the panel shows zinc
+    {u"硒", u"Selenium", 1.0},                      // µg
+    {u"铜", u"Copper", 1.0},                        // mg
+    {u"锰", u"Manganese", 1.0},                     // mg
+    {u"胆固醇", u"Cholesterol", 1.0},               // mg
+    {u"叶酸", u"Folate", 1.0},                      // µg total folate (SR24 "Folate, total", not DFE)
+    {u"维生素B6", u"B6 (Pyridoxine)", 1.0},         // mg
     {u"维生素B12", u"B12 (Cyanocobalamin)", 0.001}, // µg → mg
-    {u"维生素K", u"Vitamin K", 0.001},          // µg phylloquinone → mg
-    {u"维生素D", u"Vitamin D", 0.025 * 0.001},  // IU ÷ 40 = µg, ÷ 1000 = mg
-    {u"泛酸", u"B5 (Pantothenic Acid)", 1.0},   // mg
+    {u"维生素K", u"Vitamin K", 0.001},              // µg phylloquinone → mg
+    {u"维生素D", u"Vitamin D", 0.025 * 0.001},      // IU ÷ 40 = µg, ÷ 1000 = mg
+    {u"泛酸", u"B5 (Pantothenic Acid)", 1.0},       // mg
 };
 
 // SR24 reports vitamin A as IU = retinol µg × 3.33 + β-carotene µg × 1.67 + other provitamin-A carotenoids µg
@@ -81,11 +81,11 @@ std::optional<double> VitaminARae(const QHash<QString, double>& n)
 struct Claim
 {
     const char16_t* column;
-    const char16_t* label;   // name in the note
-    double toShown;          // column value × toShown = amount in `unit`
-    const char16_t* unit;    // unit the note states the amount in
-    double nrv;              // in `unit`
-    double threshold;        // amount per 100 g for a "富含" claim (GB 28050-2011 附录C), in `unit`
+    const char16_t* label; // name in the note
+    double toShown;        // column value × toShown = amount in `unit`
+    const char16_t* unit;  // unit the note states the amount in
+    double nrv;            // in `unit`
+    double threshold;      // amount per 100 g for a "富含" claim (GB 28050-2011 附录C), in `unit`
 };
 
 // Protein needs 20% NRV and dietary fibre 6 g per 100 g of a solid food; vitamins and minerals 30% NRV.
@@ -165,8 +165,8 @@ QString NutritionAnalysisNote(const LibraryValues& values, const QString& catego
         }
         const QString label = QString::fromUtf16(claim.label);
         note += u"每100克含"_s + label + u' ' + ShortAmount(amount) + QString::fromUtf16(claim.unit) +
-                u"，达营养素参考值的"_s + QString::number(qRound(amount / claim.nrv * 100.0)) + u"%，富含"_s +
-                label + u"。"_s;
+                u"，达营养素参考值的"_s + QString::number(qRound(amount / claim.nrv * 100.0)) + u"%，富含"_s + label +
+                u"。"_s;
     }
     return note.isEmpty() ? u"0"_s : note;
 }

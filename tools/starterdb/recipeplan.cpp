@@ -29,6 +29,19 @@ double RoundGrams(double grams)
 
 } // namespace
 
+bool SharesNamesake(const QString& recipeName, const QString& ingredientName)
+{
+    if (recipeName.contains(ingredientName)) {
+        return true;
+    }
+    for (qsizetype i = 0; i + 2 <= ingredientName.size(); ++i) {
+        if (recipeName.contains(ingredientName.mid(i, 2))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool LooksLikeSeasoning(const QString& name)
 {
     static const QStringList contains = {u"盐"_s,   u"酱"_s,   u"鸡精"_s, u"味精"_s, u"料酒"_s,
@@ -46,7 +59,7 @@ bool LooksLikeSeasoning(const QString& name)
 
 bool IsSpicy(const QString& name)
 {
-    static const QStringList words = {u"辣"_s,   u"花椒"_s,   u"麻椒"_s, u"藤椒"_s,     u"小米椒"_s, u"朝天椒"_s,
+    static const QStringList words = {u"辣"_s,     u"花椒"_s,   u"麻椒"_s, u"藤椒"_s,     u"小米椒"_s, u"朝天椒"_s,
                                       u"美人椒"_s, u"二荆条"_s, u"尖椒"_s, u"杭椒"_s,     u"线椒"_s,   u"泡椒"_s,
                                       u"野山椒"_s, u"剁椒"_s,   u"豆瓣"_s, u"火锅底料"_s, u"老干妈"_s, u"灯笼椒"_s};
     return std::any_of(words.cbegin(), words.cend(), [&name](const QString& w) { return name.contains(w); });
@@ -101,7 +114,9 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             if (existing == plan.ingredients.end()) {
                 PlannedIngredient ingredient;
                 ingredient.name = line.name;
-                ingredient.target = target;
+                if (target) {
+                    ingredient.target = *target;
+                }
                 if (target && target->HasData()) {
                     const LibraryFood* food = data.FoodByUid(target->uid);
                     ingredient.libraryName = food->name;
@@ -112,8 +127,8 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
                     ingredient.category = food->category;
                 }
                 ingredient.water = target && target->quality == IngredientTarget::Quality::Water;
-                ingredient.seasoning = target ? kSeasoningCategories.contains(ingredient.category)
-                                              : LooksLikeSeasoning(line.name);
+                ingredient.seasoning =
+                    target ? kSeasoningCategories.contains(ingredient.category) : LooksLikeSeasoning(line.name);
                 plan.ingredients << ingredient;
                 existing = plan.ingredients.end() - 1;
             }
@@ -135,46 +150,98 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             ++plan.unweighed;
         }
     }
-    if (plan.parsedGrams <= 0.0) {
+    // A dish whose namesake ("红烧鱼" and its 鱼, "麻婆豆腐" and its 内脂豆腐) has no weight would be stored as
+    // its garnish and seasonings. The names-only list counts too: a food named there and never weighed.
+    bool namesakeUnweighed =
+        std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&plan](const PlannedIngredient& i) {
+            return !i.grams && !i.seasoning && !i.water && SharesNamesake(plan.name, i.name);
+        });
+    for (qsizetype i = 0; i < first && !namesakeUnweighed; ++i) {
+        for (const IngredientLine& line : parsed.at(i)) {
+            const IngredientTarget* target = data.Target(line.name);
+            const bool weighed =
+                std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&line](const PlannedIngredient& p) {
+                    return p.grams && SharesNamesake(p.name, line.name);
+                });
+            const bool counts = target ? target->quality == IngredientTarget::Quality::Good ||
+                                             target->quality == IngredientTarget::Quality::StandIn ||
+                                             target->quality == IngredientTarget::Quality::NoData
+                                       : !LooksLikeSeasoning(line.name);
+            const bool seasoning =
+                target && (target->HasData()
+                               ? kSeasoningCategories.contains(data.FoodByUid(target->uid)->category)
+                               : target->quality == IngredientTarget::Quality::NoData &&
+                                     kSeasoningCategories.contains(data.NoDataByName(target->noDataName)->category));
+            namesakeUnweighed = counts && !seasoning && !weighed && SharesNamesake(plan.name, line.name);
+            if (namesakeUnweighed) {
+                break;
+            }
+        }
+    }
+    const QList<bool> main = MainIngredients(plan.ingredients);
+    bool mainWithoutData = false;
+    bool fryingOil = false;
+    for (qsizetype i = 0; i < plan.ingredients.size(); ++i) {
+        const PlannedIngredient& ingredient = plan.ingredients.at(i);
+        mainWithoutData = mainWithoutData || (main.at(i) && !ingredient.Matched());
+        fryingOil =
+            fryingOil || (ingredient.category == u"油脂"_s && ingredient.grams.value_or(0.0) >= kFryingOilGrams);
+    }
+    if (plan.parsedGrams < kMinimumParsedGrams) {
         plan.verdict = RecipePlan::Verdict::NoAmounts;
+    } else if (namesakeUnweighed) {
+        plan.verdict = RecipePlan::Verdict::UnweighedNamesake;
+    } else if (mainWithoutData) {
+        plan.verdict = RecipePlan::Verdict::MainWithoutData;
+    } else if (fryingOil) {
+        plan.verdict = RecipePlan::Verdict::FryingOil;
     } else if (plan.Share() < kMinimumMatchedShare) {
         plan.verdict = RecipePlan::Verdict::LowShare;
     }
     return plan;
 }
 
-RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients)
+QList<bool> MainIngredients(const QList<PlannedIngredient>& ingredients)
 {
     // Main candidates are the weighed foods that are neither seasoning nor water; a recipe made only of
     // seasonings (a sauce, a syrup) takes them from everything weighed, water last of all.
-    const auto heaviest = [&ingredients](const std::function<bool(const PlannedIngredient&)>& eligible) {
+    using Rule = std::function<bool(const PlannedIngredient&)>;
+    const Rule rules[] = {
+        [](const PlannedIngredient& i) { return !i.seasoning && !i.water; },
+        [](const PlannedIngredient& i) { return !i.water; },
+        [](const PlannedIngredient&) { return true; },
+    };
+    QList<bool> main(ingredients.size(), false);
+    for (const Rule& eligible : rules) {
         double most = 0.0;
         for (const PlannedIngredient& ingredient : ingredients) {
             if (ingredient.grams && eligible(ingredient)) {
                 most = std::max(most, *ingredient.grams);
             }
         }
-        return most;
-    };
-    std::function<bool(const PlannedIngredient&)> eligible = [](const PlannedIngredient& i) {
-        return !i.seasoning && !i.water;
-    };
-    double most = heaviest(eligible);
-    if (most <= 0.0) {
-        eligible = [](const PlannedIngredient& i) { return !i.water; };
-        most = heaviest(eligible);
+        if (most <= 0.0) {
+            continue;
+        }
+        for (qsizetype i = 0; i < ingredients.size(); ++i) {
+            const PlannedIngredient& ingredient = ingredients.at(i);
+            main[i] = ingredient.grams && eligible(ingredient) && *ingredient.grams >= most * kMainShareOfHeaviest;
+        }
+        break;
     }
-    if (most <= 0.0) {
-        eligible = [](const PlannedIngredient&) { return true; };
-        most = heaviest(eligible);
-    }
+    return main;
+}
+
+RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients)
+{
+    const QList<bool> main = MainIngredients(ingredients);
     RoleTexts texts;
-    for (const PlannedIngredient& ingredient : ingredients) {
+    for (qsizetype i = 0; i < ingredients.size(); ++i) {
+        const PlannedIngredient& ingredient = ingredients.at(i);
         if (!ingredient.grams) {
             continue;
         }
         const QString entry = IngredientEntry(ingredient.name, NumberToText(*ingredient.grams));
-        if (eligible(ingredient) && *ingredient.grams >= most * kMainShareOfHeaviest) {
+        if (main.at(i)) {
             texts.main += entry;
         } else if (ingredient.seasoning) {
             texts.seasoning += entry;
@@ -221,8 +288,7 @@ int BeautyScore(double vitaminAUg, double vitaminCMg, double vitaminEMg, double 
         return 1;
     }
     // Percent of the NRV (GB 28050-2011: A 800 µg, C 100 mg, E 14 mg) of the three, summed, per 100 kcal.
-    const double density =
-        (vitaminAUg / 800.0 + vitaminCMg / 100.0 + vitaminEMg / 14.0) * 100.0 / (energyKcal / 100.0);
+    const double density = (vitaminAUg / 800.0 + vitaminCMg / 100.0 + vitaminEMg / 14.0) * 100.0 / (energyKcal / 100.0);
     // Lower bounds for scores 2 to 9.
     constexpr double kBounds[] = {5.0, 10.0, 20.0, 30.0, 45.0, 60.0, 80.0, 110.0};
     int score = 1;

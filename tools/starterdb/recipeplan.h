@@ -13,12 +13,12 @@ namespace pomvale {
 // One ingredient of a recipe as the starter database stores it.
 struct PlannedIngredient
 {
-    QString name;                 // the recipe's own name, so a stand-in never renames what the cook buys
-    std::optional<double> grams;  // weight of one serving; none when no amount was given or it cannot be weighed
-    bool statedAmount = false;    // the recipe gave an amount (converted or not)
-    const IngredientTarget* target = nullptr; // none when the name is not mapped
-    QString libraryName;          // the 营养库 row behind it, data or no-data food
-    QString category;             // that row's 种类
+    QString name;                // the recipe's own name, so a stand-in never renames what the cook buys
+    std::optional<double> grams; // weight of one serving; none when no amount was given or it cannot be weighed
+    bool statedAmount = false;   // the recipe gave an amount (converted or not)
+    std::optional<IngredientTarget> target; // none when the name is not mapped
+    QString libraryName;                    // the 营养库 row behind it, data or no-data food
+    QString category;                       // that row's 种类
     bool seasoning = false;
     bool water = false;
 
@@ -28,7 +28,16 @@ struct PlannedIngredient
 // What becomes of one HowToCook recipe.
 struct RecipePlan
 {
-    enum class Verdict { Keep, NoAmounts, LowShare, Duplicate };
+    enum class Verdict
+    {
+        Keep,
+        NoAmounts,
+        UnweighedNamesake,
+        MainWithoutData,
+        FryingOil,
+        LowShare,
+        Duplicate
+    };
 
     QString name;   // without "的做法"
     QString source; // source_path in the HowToCook repository
@@ -42,6 +51,12 @@ struct RecipePlan
 
     double Share() const { return parsedGrams > 0.0 ? matchedGrams / parsedGrams : 0.0; }
 };
+
+// Less than this weighed in all is no dish but a garnish whose main food went without an amount.
+constexpr double kMinimumParsedGrams = 30.0;
+
+// Fat weighed at this or more is oil for deep-frying, of which an unknown part is eaten.
+constexpr double kFryingOilGrams = 200.0;
 
 // A recipe is kept when at least this share of its weighed ingredients has nutrient data.
 constexpr double kMinimumMatchedShare = 0.75;
@@ -57,6 +72,8 @@ struct RoleTexts
     QString seasoning;
 };
 RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients);
+// Whether each ingredient is a main one (SplitRoles puts it into 主料).
+QList<bool> MainIngredients(const QList<PlannedIngredient>& ingredients);
 
 // Scores of 排序, each 1 to 9.
 int SpicinessScore(const QList<PlannedIngredient>& ingredients);
@@ -69,6 +86,8 @@ QString HealthTip(double sodiumMg);
 // The numbered steps, one per line ("\r\n" between lines).
 QString CookingMethod(const QJsonObject& recipe);
 
+// The ingredient is what the dish is named after: the whole name, or two characters of it, occur in the dish's name.
+bool SharesNamesake(const QString& recipeName, const QString& ingredientName);
 // Ingredient names that count as seasoning when no library food tells (unmapped names).
 bool LooksLikeSeasoning(const QString& name);
 // Ingredient names whose grams make a dish hot.

@@ -108,8 +108,7 @@ bool Sr24Source::Read(const QString& path, const QStringList& uids, QString* err
     return ReadFolder(QDir(scratch.path()).filePath(QLatin1StringView(kJarFolder)), uids, path, error);
 }
 
-bool Sr24Source::ReadFolder(const QString& folder, const QStringList& uids, const QString& shownSource,
-                            QString* error)
+bool Sr24Source::ReadFolder(const QString& folder, const QStringList& uids, const QString& shownSource, QString* error)
 {
     for (const QString& uid : uids) {
         QFile file(QDir(folder).filePath(uid + u".xml"_s));

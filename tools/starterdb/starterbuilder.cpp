@@ -112,16 +112,14 @@ class Writer
 public:
     explicit Writer(Database& database)
         : m_database(database)
-    {
-    }
+    {}
 
     bool AddColumns(QString* error)
     {
         // Extra columns the program ignores; they keep each row traceable to its source.
-        for (const QString& statement : {u"ALTER TABLE 营养库 ADD COLUMN 来源 TEXT"_s,
-                                         u"ALTER TABLE 菜谱 ADD COLUMN 匹配比例 REAL"_s,
-                                         u"ALTER TABLE 菜谱 ADD COLUMN 来源 TEXT"_s,
-                                         u"ALTER TABLE 菜谱 ADD COLUMN 配料来源 TEXT"_s}) {
+        for (const QString& statement :
+             {u"ALTER TABLE 营养库 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 匹配比例 REAL"_s,
+              u"ALTER TABLE 菜谱 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 配料来源 TEXT"_s}) {
             if (!m_database.ExecuteStatement(statement)) {
                 *error = u"cannot run: "_s + statement;
                 return false;
@@ -183,11 +181,12 @@ public:
             return false;
         }
         const double energy = totals.Value(u"能量"_s);
-        const int beauty = BeautyScore(totals.Value(u"维生素A"_s), totals.Value(u"维生素C"_s),
-                                       totals.Value(u"维生素E"_s), energy);
-        if (!m_database.ExecuteStatement(u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
-                                         {number, plan.name, energy, SpicinessScore(plan.ingredients), beauty,
-                                          DifficultyScore(plan.difficulty)})) {
+        const int beauty =
+            BeautyScore(totals.Value(u"维生素A"_s), totals.Value(u"维生素C"_s), totals.Value(u"维生素E"_s), energy);
+        if (!m_database.ExecuteStatement(
+                u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
+                {number, plan.name, energy, SpicinessScore(plan.ingredients), beauty,
+                 DifficultyScore(plan.difficulty)})) {
             *error = u"cannot store the scores of "_s + plan.name;
             return false;
         }
@@ -243,7 +242,8 @@ bool WriteDatabase(const QString& path, const StarterData& data, const Sr24Sourc
 
 int StarterSummary::Count(RecipePlan::Verdict verdict) const
 {
-    return int(std::count_if(plans.cbegin(), plans.cend(), [verdict](const RecipePlan& p) { return p.verdict == verdict; }));
+    return int(
+        std::count_if(plans.cbegin(), plans.cend(), [verdict](const RecipePlan& p) { return p.verdict == verdict; }));
 }
 
 double StarterSummary::AverageKeptShare() const

@@ -13,9 +13,9 @@ namespace pomvale {
 
 namespace {
 
-const QStringList kCategories = {u"谷类"_s,   u"薯类淀粉"_s, u"豆类及制品"_s, u"蔬菜"_s,   u"菌藻"_s,   u"水果"_s,
-                                 u"坚果种子"_s, u"畜肉"_s,   u"禽肉"_s,       u"蛋类"_s,   u"奶类"_s,   u"水产"_s,
-                                 u"油脂"_s,   u"调味品"_s,   u"糖及甜味"_s,   u"饮料酒类"_s, u"其他"_s};
+const QStringList kCategories = {u"谷类"_s,     u"薯类淀粉"_s, u"豆类及制品"_s, u"蔬菜"_s,     u"菌藻"_s, u"水果"_s,
+                                 u"坚果种子"_s, u"畜肉"_s,     u"禽肉"_s,       u"蛋类"_s,     u"奶类"_s, u"水产"_s,
+                                 u"油脂"_s,     u"调味品"_s,   u"糖及甜味"_s,   u"饮料酒类"_s, u"其他"_s};
 
 } // namespace
 
@@ -108,8 +108,9 @@ bool StarterData::Load(const QString& folder, QString* error)
     for (const auto& row : rows) {
         const NoDataFood food{row.value(u"名称"_s), row.value(u"种类"_s), row.value(u"说明"_s)};
         if (food.name.isEmpty() || names.contains(food.name) || !kCategories.contains(food.category)) {
-            *error = where(noDataPath, row) + u"name must be unique among all library foods and category one of "
-                                              u"the list: "_s +
+            *error = where(noDataPath, row) +
+                     u"name must be unique among all library foods and category one of "
+                     u"the list: "_s +
                      food.name + u" / "_s + food.category;
             return false;
         }
@@ -147,7 +148,8 @@ bool StarterData::Load(const QString& folder, QString* error)
             return false;
         }
         const bool needsNoData = target.quality == IngredientTarget::Quality::NoData;
-        if (needsNoData != !target.noDataName.isEmpty() || (needsNoData && !m_noDataIndex.contains(target.noDataName))) {
+        if (needsNoData != !target.noDataName.isEmpty() ||
+            (needsNoData && !m_noDataIndex.contains(target.noDataName))) {
             *error = where(mapPath, row) + u"无数据食物 "_s + target.noDataName + u" of "_s + target.recipeName +
                      u" must be a row of library_nodata.tsv (and empty unless 质量 is nodata)"_s;
             return false;

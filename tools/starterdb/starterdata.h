@@ -31,14 +31,24 @@ struct NoDataFood
 // What a recipe's ingredient name stands for (ingredient_map.tsv).
 struct IngredientTarget
 {
-    enum class Quality { Good, StandIn, Water, NoData, Ignore };
+    enum class Quality
+    {
+        Good,
+        StandIn,
+        Water,
+        NoData,
+        Ignore
+    };
     QString recipeName;
     QString uid;        // SR24 food for good, stand-in and water
     QString noDataName; // the no-data library food for nodata
     Quality quality = Quality::Good;
     QString note;
 
-    bool HasData() const { return quality == Quality::Good || quality == Quality::StandIn || quality == Quality::Water; }
+    bool HasData() const
+    {
+        return quality == Quality::Good || quality == Quality::StandIn || quality == Quality::Water;
+    }
 };
 
 // Grams of one household unit (units.tsv). `key` is a recipe ingredient name, an SR24 uid or "*" for any food.

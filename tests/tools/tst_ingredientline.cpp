@@ -1,0 +1,90 @@
+#include "ingredientline.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+class TestIngredientLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsOneIngredient_data();
+    void readsOneIngredient();
+    void splitsALineOfSeveralIngredients();
+};
+
+void TestIngredientLine::readsOneIngredient_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("value"); // -1: no amount
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("grams with the serving multiplier") << u"- 洋葱 200g *份数"_s << u"洋葱"_s << 200.0 << u"g"_s;
+    QTest::newRow("a count of a household unit") << u"- 鸡蛋 1 个"_s << u"鸡蛋"_s << 1.0 << u"个"_s;
+    QTest::newRow("a range gives its midpoint") << u"- 蒜瓣 3-4 个，拍碎"_s << u"蒜瓣"_s << 3.5 << u"个"_s;
+    QTest::newRow("a range with units on both ends") << u"- 白胡椒粉 5g-10g"_s << u"白胡椒粉"_s << 7.5 << u"g"_s;
+    QTest::newRow("a weight in parentheses beats the count")
+        << u"- 肉蟹 1 只（大约 300g） * 份数"_s << u"肉蟹"_s << 300.0 << u"g"_s;
+    QTest::newRow("the first weight wins over a later note")
+        << u"- 豆瓣酱 10g，根据个人口味加减 ±5g"_s << u"豆瓣酱"_s << 10.0 << u"g"_s;
+    QTest::newRow("jin are 500 grams") << u"- 鲤鱼 （大约 2 斤）"_s << u"鲤鱼"_s << 1000.0 << u"g"_s;
+    QTest::newRow("millilitres in Chinese") << u"- 香醋 4 毫升"_s << u"香醋"_s << 4.0 << u"ml"_s;
+    QTest::newRow("litres become millilitres") << u"- 饮用水 1 升"_s << u"饮用水"_s << 1000.0 << u"ml"_s;
+    QTest::newRow("Chinese numerals after the name") << u"- 鱼头一个"_s << u"鱼头"_s << 1.0 << u"个"_s;
+    QTest::newRow("a numeral inside a name is no amount") << u"- 十三香"_s << u"十三香"_s << -1.0 << QString();
+    QTest::newRow("half a unit") << u"- 大葱 半根"_s << u"大葱"_s << 0.5 << u"根"_s;
+    QTest::newRow("an amount before the name") << u"- 一个鸡蛋"_s << u"鸡蛋"_s << 1.0 << u"个"_s;
+    QTest::newRow("a fraction") << u"- 美人椒 1/4 个"_s << u"美人椒"_s << 0.25 << u"个"_s;
+    QTest::newRow("a size word stays with its unit") << u"- 姜 一小块"_s << u"姜"_s << 1.0 << u"小块"_s;
+    QTest::newRow("a big spoon is a tablespoon") << u"- 生抽 2 大勺"_s << u"生抽"_s << 2.0 << u"汤匙"_s;
+    QTest::newRow("a fixed part plus a part per serving")
+        << u"- 酱油 5 ml + 2.5 ml * 份数"_s << u"酱油"_s << 7.5 << u"ml"_s;
+    QTest::newRow("as needed has no amount") << u"- 盐 适量"_s << u"盐"_s << -1.0 << QString();
+    QTest::newRow("parenthesised aliases are cut from the name")
+        << u"- 青蟹（别称：肉蟹）"_s << u"青蟹"_s << -1.0 << QString();
+    QTest::newRow("a quantity word after the name") << u"- 肉量 = 份数 * 200g。"_s << u"肉"_s << 200.0 << u"g"_s;
+    QTest::newRow("an amount scaled by another food is unreadable")
+        << u"- 盐量 = 兔肉斤数 * 2 克"_s << u"盐"_s << -1.0 << QString();
+    QTest::newRow("decorations are dropped") << u"- 🥛 牛奶 280ml/per"_s << u"牛奶"_s << 280.0 << u"ml"_s;
+    QTest::newRow("a Latin unit letter must end its word") << u"- 柠檬 2 large"_s << u"柠檬"_s << -1.0 << QString();
+}
+
+void TestIngredientLine::readsOneIngredient()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(double, value);
+    QFETCH(QString, unit);
+
+    const QList<IngredientLine> lines = ParseIngredientLine(text);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().name, name);
+    if (value < 0) {
+        QVERIFY(!lines.first().amount.has_value());
+        return;
+    }
+    QVERIFY(lines.first().amount.has_value());
+    QCOMPARE(lines.first().amount->value, value);
+    QCOMPARE(lines.first().amount->unit, unit);
+}
+
+void TestIngredientLine::splitsALineOfSeveralIngredients()
+{
+    const QList<IngredientLine> lines = ParseIngredientLine(u"- 盐 2 g、生抽 15 ml、老抽 10 ml"_s);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1).name, u"生抽"_s);
+    QCOMPARE(lines.at(1).amount->value, 15.0);
+    QCOMPARE(lines.at(2).amount->unit, u"ml"_s);
+
+    // One ingredient described in several parts stays one: only one part starts with a name and an amount.
+    const QList<IngredientLine> single = ParseIngredientLine(u"- 黑鳕鱼，带皮，2 片，450g（本菜谱主角）"_s);
+    QCOMPARE(single.size(), 1);
+    QCOMPARE(single.first().name, u"黑鳕鱼"_s);
+    QCOMPARE(single.first().amount->value, 450.0);
+}
+
+QTEST_GUILESS_MAIN(TestIngredientLine)
+#include "tst_ingredientline.moc"
