@@ -12,8 +12,9 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
 DATA_PACKAGES  := unzip
+TEST_PACKAGES  := zip unzip
 
-.PHONY: all run test build database deps-build deps-run deps-data clean
+.PHONY: all run test build database deps-build deps-run deps-data deps-test clean
 
 all: build
 
@@ -31,6 +32,9 @@ endef
 
 deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
+
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
@@ -60,7 +64,7 @@ database: build
 run: deps-run database
 	$(BIN)/pomvale
 
-test: build
+test: deps-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 clean:
