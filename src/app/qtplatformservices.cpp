@@ -49,8 +49,8 @@ int QtPlatformServices::ChooseFromMenu(const QStringList& items, const QPoint& g
     for (const QString& item : items) {
         menu.addAction(item);
     }
-    const QAction* chosen = menu.exec(globalPosition);
-    return chosen ? int(menu.actions().indexOf(const_cast<QAction*>(chosen))) : -1;
+    QAction* chosen = menu.exec(globalPosition);
+    return chosen ? int(menu.actions().indexOf(chosen)) : -1;
 }
 
 } // namespace pomvale
