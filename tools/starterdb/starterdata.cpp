@@ -78,6 +78,18 @@ bool StarterData::Load(const QString& folder, QString* error)
     };
     static const QRegularExpression uidPattern(u"^\\d{5}$"_s);
     QSet<QString> names;
+    // Names are unique across both library tables: the program finds a food by its name alone.
+    const auto acceptName = [&](const QString& path, const QHash<QString, QString>& row, const QString& name,
+                                const QString& category) {
+        if (name.isEmpty() || names.contains(name) || !kCategories.contains(category)) {
+            *error = where(path, row) +
+                     u"name must be unique among all library foods and category one of the list: "_s + name + u" / "_s +
+                     category;
+            return false;
+        }
+        names.insert(name);
+        return true;
+    };
 
     const QString libraryPath = dir.filePath(u"library.tsv"_s);
     QList<QHash<QString, QString>> rows;
@@ -90,12 +102,9 @@ bool StarterData::Load(const QString& folder, QString* error)
             *error = where(libraryPath, row) + u"uid must be five digits and unique: "_s + food.uid;
             return false;
         }
-        if (food.name.isEmpty() || names.contains(food.name) || !kCategories.contains(food.category)) {
-            *error = where(libraryPath, row) + u"name must be unique and category one of the list: "_s + food.name +
-                     u" / "_s + food.category;
+        if (!acceptName(libraryPath, row, food.name, food.category)) {
             return false;
         }
-        names.insert(food.name);
         m_uidIndex.insert(food.uid, m_library.size());
         m_library << food;
     }
@@ -107,14 +116,9 @@ bool StarterData::Load(const QString& folder, QString* error)
     }
     for (const auto& row : rows) {
         const NoDataFood food{row.value(u"名称"_s), row.value(u"种类"_s), row.value(u"说明"_s)};
-        if (food.name.isEmpty() || names.contains(food.name) || !kCategories.contains(food.category)) {
-            *error = where(noDataPath, row) +
-                     u"name must be unique among all library foods and category one of "
-                     u"the list: "_s +
-                     food.name + u" / "_s + food.category;
+        if (!acceptName(noDataPath, row, food.name, food.category)) {
             return false;
         }
-        names.insert(food.name);
         m_noDataIndex.insert(food.name, m_noData.size());
         m_noData << food;
     }
