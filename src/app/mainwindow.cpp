@@ -52,8 +52,9 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
     m_recipeList = new RecipeList(*m_ui, m_database, m_state, this);
     m_recipeDetail = new RecipeDetail(*m_ui, m_database, this);
 
-    for (QLabel* link : {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3, m_ui->超级链接框4, m_ui->超级链接框5,
-                         m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7}) {
+    m_nutrientLinks = {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3,  m_ui->超级链接框4, m_ui->超级链接框5,
+                       m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7};
+    for (QObject* link : std::as_const(m_nutrientLinks)) {
         link->installEventFilter(this);
     }
 }
@@ -112,10 +113,7 @@ void MainWindow::ApplyColours()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        static const QList<QString> links{u"超级链接框10"_s, u"超级链接框2"_s,  u"超级链接框3"_s,
-                                          u"超级链接框4"_s,  u"超级链接框5"_s,  u"超级链接框11"_s,
-                                          u"超级链接框6"_s,  u"超级链接框12"_s, u"超级链接框7"_s};
-        const qsizetype index = links.indexOf(watched->objectName());
+        const qsizetype index = m_nutrientLinks.indexOf(watched);
         if (index >= 0) {
             m_services.OpenUrl(QUrl(m_settings.NutrientArticlePages.value(index)));
             return true;

@@ -49,6 +49,8 @@ private:
     PlatformServices& m_services;
     Database m_database;
     ProgramState m_state;
+    // In the order of the NutrientArticlePages setting.
+    QList<QObject*> m_nutrientLinks;
     RecipeList* m_recipeList = nullptr;
     RecipeDetail* m_recipeDetail = nullptr;
 };

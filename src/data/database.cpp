@@ -39,6 +39,14 @@ bool Prepare(QSqlQuery& query, const QString& statement, const QVariantList& par
     return true;
 }
 
+// SQLite takes a URI so the open mode can be stated: "rw" never creates a file, "rwc" may.
+QString SqliteUri(const QString& path, const QString& mode)
+{
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(u"mode="_s + mode);
+    return uri.toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 ResultSet::ResultSet(QSqlQuery&& query)
@@ -132,10 +140,7 @@ bool Database::OpenDatabase(const QString& path, const QString& user, const QStr
 {
     bool opened = false;
     if (m_driver == u"QSQLITE"_s) {
-        // A URI with mode=rw: SQLite would otherwise create a missing file.
-        QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        uri.setQuery(u"mode=rw"_s);
-        opened = Open(uri.toString(QUrl::FullyEncoded), u"QSQLITE_OPEN_URI"_s, user, password);
+        opened = Open(SqliteUri(path, u"rw"_s), u"QSQLITE_OPEN_URI"_s, user, password);
     } else {
         opened = Open(path, {}, user, password);
     }
@@ -162,9 +167,7 @@ bool Database::CreateDatabase(const QString& path)
     if (m_driver != u"QSQLITE"_s || QFileInfo::exists(path)) {
         return false;
     }
-    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    uri.setQuery(u"mode=rwc"_s);
-    return Open(uri.toString(QUrl::FullyEncoded), u"QSQLITE_OPEN_URI"_s, {}, {});
+    return Open(SqliteUri(path, u"rwc"_s), u"QSQLITE_OPEN_URI"_s, {}, {});
 }
 
 void Database::SetServer(const QString& host, int port)

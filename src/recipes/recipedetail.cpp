@@ -18,14 +18,8 @@ namespace {
 // The stored "0" means the recipe has none of it.
 const QString kNone = u"0"_s;
 
-struct NutrientCell
-{
-    QString column;
-    QLabel* label;
-};
-
 // The value labels of the nutrient panel with the column each shows; iron has two rows.
-std::vector<NutrientCell> NutrientCells(Ui::MainWindow& ui)
+std::vector<std::pair<QString, QLabel*>> NutrientLabels(Ui::MainWindow& ui)
 {
     return {
         {u"能量"_s, ui.标签32},      {u"维生素E"_s, ui.标签33}, {u"碳水化合物"_s, ui.标签34}, {u"胆固醇"_s, ui.标签35},
@@ -46,25 +40,23 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
     , m_ui(ui)
     , m_database(database)
 {
+    // One lookup reads every column once, by position: the five texts first, then each nutrient in panel order.
+    QStringList columns{u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s};
+    for (const auto& [column, label] : NutrientLabels(m_ui)) {
+        qsizetype index = columns.indexOf(column);
+        if (index < 0) {
+            index = columns.size();
+            columns << column;
+        }
+        m_cells.push_back({label, int(index) + 1});
+    }
+    m_lookup = u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s;
     connect(m_ui.列表框1, &QListWidget::itemSelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
 }
 
 void RecipeDetail::ShowRecipeDetail(const QString& name)
 {
-    const std::vector<NutrientCell> cells = NutrientCells(m_ui);
-    // Read every column once, by position: the five texts first, then each nutrient in panel order.
-    QStringList columns{u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s};
-    std::vector<int> positions;
-    for (const NutrientCell& cell : cells) {
-        qsizetype index = columns.indexOf(cell.column);
-        if (index < 0) {
-            index = columns.size();
-            columns << cell.column;
-        }
-        positions.push_back(int(index) + 1);
-    }
-
-    ResultSet recipe = m_database.RunQuery(u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s, {name});
+    ResultSet recipe = m_database.RunQuery(m_lookup, {name});
     recipe.MoveFirst();
 
     const QString side = ValueToText(recipe.ReadField(2));
@@ -81,8 +73,8 @@ void RecipeDetail::ShowRecipeDetail(const QString& name)
     const QString tip = ValueToText(recipe.ReadField(5));
     m_ui.标签4->setText(tip == kNone ? QString() : tip);
 
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i].label->setText(ValueToText(recipe.ReadField(positions[i])));
+    for (const NutrientCell& cell : m_cells) {
+        cell.label->setText(ValueToText(recipe.ReadField(cell.position)));
     }
     recipe.CloseResult();
 }

@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
+class QLabel;
+
 namespace Ui {
 class MainWindow;
 }
@@ -25,8 +29,16 @@ public:
     void OnRecipeSelectionChanged();
 
 private:
+    struct NutrientCell
+    {
+        QLabel* label;
+        int position; // of the label's column in m_lookup, counted from 1
+    };
+
     Ui::MainWindow& m_ui;
     Database& m_database;
+    std::vector<NutrientCell> m_cells;
+    QString m_lookup;
 };
 
 } // namespace pomvale

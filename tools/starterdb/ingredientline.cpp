@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -130,9 +131,11 @@ std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
             *end = j;
             return value;
         }
-        if (j - i > 1 && ChineseNumber(text.mid(i, j - i - 1))) {
-            *end = j - 1;
-            return ChineseNumber(text.mid(i, j - i - 1));
+        if (j - i > 1) {
+            if (const std::optional<double> shorter = ChineseNumber(text.mid(i, j - i - 1))) {
+                *end = j - 1;
+                return shorter;
+            }
         }
     }
     return std::nullopt;
@@ -362,7 +365,8 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
 
     QList<IngredientLine> lines;
     const QList<QStringView> segments = Segments(text);
-    QList<QStringView> named;
+    // Segments that each name an ingredient with an amount of its own, with the amounts found in them.
+    QList<std::pair<QStringView, QList<Token>>> named;
     // Words of a cook's remark ("根据个人口味加减 ±5g"), which names no ingredient of its own.
     static const QStringList remarkWords = {u"根据"_s, u"如果"_s, u"可以"_s, u"建议"_s, u"最多"_s,
                                             u"加减"_s, u"口味"_s, u"即可"_s, u"不"_s};
@@ -372,12 +376,11 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
         const bool remark = std::any_of(remarkWords.cbegin(), remarkWords.cend(),
                                         [&name](const QString& word) { return name.contains(word); });
         if (!tokens.isEmpty() && !StartsWithAmount(segment, tokens) && !name.isEmpty() && !remark) {
-            named << segment;
+            named.append({segment, tokens});
         }
     }
     if (named.size() >= 2) {
-        for (QStringView segment : named) {
-            const QList<Token> tokens = FindAmounts(segment);
+        for (const auto& [segment, tokens] : named) {
             lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(tokens)};
         }
         return lines;

@@ -27,6 +27,28 @@ double RoundGrams(double grams)
     return std::round(grams * 10.0) / 10.0;
 }
 
+// An ingredient as the library knows it (its row, category, water, seasoning), before anything is weighed.
+PlannedIngredient DescribeIngredient(const QString& name, const IngredientTarget* target, const StarterData& data)
+{
+    PlannedIngredient ingredient;
+    ingredient.name = name;
+    if (target) {
+        ingredient.target = *target;
+        if (target->HasData()) {
+            const LibraryFood* food = data.FoodByUid(target->uid);
+            ingredient.libraryName = food->name;
+            ingredient.category = food->category;
+        } else if (target->quality == IngredientTarget::Quality::NoData) {
+            const NoDataFood* food = data.NoDataByName(target->noDataName);
+            ingredient.libraryName = food->name;
+            ingredient.category = food->category;
+        }
+    }
+    ingredient.water = target && target->quality == IngredientTarget::Quality::Water;
+    ingredient.seasoning = target ? kSeasoningCategories.contains(ingredient.category) : LooksLikeSeasoning(name);
+    return ingredient;
+}
+
 } // namespace
 
 bool SharesNamesake(const QString& recipeName, const QString& ingredientName)
@@ -112,24 +134,7 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             auto existing = std::find_if(plan.ingredients.begin(), plan.ingredients.end(),
                                          [&line](const PlannedIngredient& p) { return p.name == line.name; });
             if (existing == plan.ingredients.end()) {
-                PlannedIngredient ingredient;
-                ingredient.name = line.name;
-                if (target) {
-                    ingredient.target = *target;
-                }
-                if (target && target->HasData()) {
-                    const LibraryFood* food = data.FoodByUid(target->uid);
-                    ingredient.libraryName = food->name;
-                    ingredient.category = food->category;
-                } else if (target && target->quality == IngredientTarget::Quality::NoData) {
-                    const NoDataFood* food = data.NoDataByName(target->noDataName);
-                    ingredient.libraryName = food->name;
-                    ingredient.category = food->category;
-                }
-                ingredient.water = target && target->quality == IngredientTarget::Quality::Water;
-                ingredient.seasoning =
-                    target ? kSeasoningCategories.contains(ingredient.category) : LooksLikeSeasoning(line.name);
-                plan.ingredients << ingredient;
+                plan.ingredients << DescribeIngredient(line.name, target, data);
                 existing = plan.ingredients.end() - 1;
             }
             // The same ingredient twice in the amounts list ("葱白 25g", "葱绿 10g") is one entry.
@@ -159,20 +164,13 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
     for (qsizetype i = 0; i < first && !namesakeUnweighed; ++i) {
         for (const IngredientLine& line : parsed.at(i)) {
             const IngredientTarget* target = data.Target(line.name);
+            const PlannedIngredient bare = DescribeIngredient(line.name, target, data);
+            const bool food = !bare.water && !(target && target->quality == IngredientTarget::Quality::Ignore);
             const bool weighed =
                 std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&line](const PlannedIngredient& p) {
                     return p.grams && SharesNamesake(p.name, line.name);
                 });
-            const bool counts = target ? target->quality == IngredientTarget::Quality::Good ||
-                                             target->quality == IngredientTarget::Quality::StandIn ||
-                                             target->quality == IngredientTarget::Quality::NoData
-                                       : !LooksLikeSeasoning(line.name);
-            const bool seasoning =
-                target && (target->HasData()
-                               ? kSeasoningCategories.contains(data.FoodByUid(target->uid)->category)
-                               : target->quality == IngredientTarget::Quality::NoData &&
-                                     kSeasoningCategories.contains(data.NoDataByName(target->noDataName)->category));
-            namesakeUnweighed = counts && !seasoning && !weighed && SharesNamesake(plan.name, line.name);
+            namesakeUnweighed = food && !bare.seasoning && !weighed && SharesNamesake(plan.name, line.name);
             if (namesakeUnweighed) {
                 break;
             }
