@@ -51,7 +51,7 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
         m_cells.push_back({label, int(index) + 1});
     }
     m_lookup = u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s;
-    connect(m_ui.列表框1, &QListWidget::itemSelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
+    connect(m_ui.列表框1, &NameListView::SelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
 }
 
 void RecipeDetail::ShowRecipeDetail(const QString& name)
@@ -83,8 +83,7 @@ void RecipeDetail::OnRecipeSelectionChanged()
 {
     // The ranking lies over the panels while it is shown; choosing a recipe always uncovers them.
     m_ui.超级列表框1->hide();
-    const QList<QListWidgetItem*> selected = m_ui.列表框1->selectedItems();
-    ShowRecipeDetail(selected.isEmpty() ? QString() : selected.first()->text());
+    ShowRecipeDetail(m_ui.列表框1->SelectedName());
 }
 
 } // namespace pomvale

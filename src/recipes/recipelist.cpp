@@ -102,14 +102,14 @@ void RecipeList::LoadRecipeList(const QString& selector)
     if (mode == ListMode::Recipes || mode == ListMode::RecipeFavourites) {
         // A refill must not count as the user choosing a recipe: the detail panels keep the last one.
         const QSignalBlocker blocker(m_ui.列表框1);
-        m_ui.列表框1->clear();
+        m_ui.列表框1->Clear();
         if (selector == u"查询"_s) {
             RunSearch();
             return;
         }
         const QString statement = SortStatement(selector);
         if (!statement.isEmpty()) {
-            m_ui.列表框1->addItems(ReadNames(statement));
+            m_ui.列表框1->AppendNames(ReadNames(statement));
         }
     } else if (mode == ListMode::Ingredients || mode == ListMode::IngredientFavourites) {
         SearchIngredients(m_ui.列表框5);
@@ -121,7 +121,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
 void RecipeList::AppendRecipeNames(const QString& statement, const QVariantList& parameters)
 {
     const QSignalBlocker blocker(m_ui.列表框1);
-    m_ui.列表框1->addItems(ReadNames(statement, parameters));
+    m_ui.列表框1->AppendNames(ReadNames(statement, parameters));
 }
 
 void RecipeList::RunSearch()
@@ -162,11 +162,10 @@ QStringList RecipeList::ReadNames(const QString& statement, const QVariantList& 
     return names;
 }
 
-void RecipeList::SearchIngredients(QListWidget* target)
+void RecipeList::SearchIngredients(NameListView* target)
 {
     const QSignalBlocker blocker(target);
-    target->clear();
-    target->addItems(
+    target->SetNames(
         ReadNames(u"select 名称 from 营养库 where 名称 LIKE ?"_s, {ContainsPattern(m_ui.组合框1->currentText())}));
 }
 

@@ -5,7 +5,6 @@
 #include <QVariantList>
 
 class QLabel;
-class QListWidget;
 
 namespace Ui {
 class MainWindow;
@@ -14,6 +13,7 @@ class MainWindow;
 namespace pomvale {
 
 class Database;
+class NameListView;
 struct ProgramState;
 
 // Fills the recipe list (or, in the ingredient views, their ingredient lists) from the search row,
@@ -41,7 +41,7 @@ private:
     void RunSearch();
     QString SearchColumn() const;
     QStringList ReadNames(const QString& statement, const QVariantList& parameters = {});
-    void SearchIngredients(QListWidget* target);
+    void SearchIngredients(NameListView* target);
 
     Ui::MainWindow& m_ui;
     Database& m_database;

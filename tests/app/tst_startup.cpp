@@ -4,13 +4,13 @@
 #include "fakeplatformservices.h"
 #include "fixturedatabase.h"
 #include "foldersnapshot.h"
+#include "resources/namelistview.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -27,15 +27,6 @@ template <typename Unit> Unit* Find(QWidget* window, const QString& name)
         qFatal("no unit named %s", qPrintable(name));
     }
     return unit;
-}
-
-QStringList Items(const QListWidget* list)
-{
-    QStringList items;
-    for (int row = 0; row < list->count(); ++row) {
-        items << list->item(row)->text();
-    }
-    return items;
 }
 
 QStringList Items(const QComboBox* combo)
@@ -84,7 +75,7 @@ void TestStartup::normalStartShowsTheRecipeView()
     QCOMPARE(window->windowTitle(), u"膳衡 Pomvale 2009 V3.0"_s);
     QCOMPARE(window->pos().y(), 10);
     QCOMPARE(window->State().CurrentListMode, u"瘦身食谱"_s);
-    QStringList all = Items(Find<QListWidget>(window.get(), u"列表框1"_s));
+    QStringList all = Find<NameListView>(window.get(), u"列表框1"_s)->Names();
     all.sort(); // the full list requests no order
     QCOMPARE(all, QStringList({u"清蒸鱼"_s, u"番茄炒蛋"_s}));
     QVERIFY(Find<QRadioButton>(window.get(), u"单选框1"_s)->isChecked());
@@ -160,7 +151,7 @@ void TestStartup::databaseIsBesideTheProgramNotTheWorkingDirectory()
     const auto window = StartMainWindow(beside.Directory(), services);
     QDir::setCurrent(previous);
     QVERIFY(window);
-    QCOMPARE(Items(Find<QListWidget>(window.get(), u"列表框1"_s)), QStringList{u"程序旁边的菜"_s});
+    QCOMPARE(Find<NameListView>(window.get(), u"列表框1"_s)->Names(), QStringList{u"程序旁边的菜"_s});
 }
 
 void TestStartup::settingsNameAnotherDatabaseFile()
@@ -173,7 +164,7 @@ void TestStartup::settingsNameAnotherDatabaseFile()
     FakePlatformServices services;
     const auto window = StartMainWindow(fixture.Directory(), services);
     QVERIFY(window);
-    QCOMPARE(Items(Find<QListWidget>(window.get(), u"列表框1"_s)), QStringList{u"另一个库"_s});
+    QCOMPARE(Find<NameListView>(window.get(), u"列表框1"_s)->Names(), QStringList{u"另一个库"_s});
 }
 
 void TestStartup::choosingARecipeShowsIt()
@@ -187,8 +178,8 @@ void TestStartup::choosingARecipeShowsIt()
     FakePlatformServices services;
     const auto window = StartMainWindow(fixture.Directory(), services);
     QVERIFY(window);
-    auto* list = Find<QListWidget>(window.get(), u"列表框1"_s);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    auto* list = Find<NameListView>(window.get(), u"列表框1"_s);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(0).center());
     QCOMPARE(Find<QLabel>(window.get(), u"标签2"_s)->text(), u"主料:鸡蛋 100克 番茄 200克 \r\n调料:盐 2克 "_s);
     QCOMPARE(Find<QLabel>(window.get(), u"标签3"_s)->text(), u"1. 打蛋\r\n2. 翻炒"_s);
     QCOMPARE(Find<QLabel>(window.get(), u"标签4"_s)->text(), QString());
@@ -198,7 +189,7 @@ void TestStartup::choosingARecipeShowsIt()
 
     // A refill keeps the panels on the last recipe.
     QTest::mouseClick(Find<QLabel>(window.get(), u"标签78"_s), Qt::LeftButton);
-    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->Count(), 0);
     QCOMPARE(Find<QLabel>(window.get(), u"标签32"_s)->text(), u"180.5"_s);
     QVERIFY(services.messages.isEmpty());
 }

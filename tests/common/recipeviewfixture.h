@@ -4,7 +4,6 @@
 #include "fixturedatabase.h"
 #include "ui_mainwindow.h"
 
-#include <QListWidget>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -22,14 +21,7 @@ struct RecipeViewFixture
         return database.OpenDatabase(fixture.Path(), QStringLiteral("admin"), QStringLiteral("tavrel"));
     }
 
-    static QStringList Items(const QListWidget* list)
-    {
-        QStringList items;
-        for (int row = 0; row < list->count(); ++row) {
-            items << list->item(row)->text();
-        }
-        return items;
-    }
+    static QStringList Items(const NameListView* list) { return list->Names(); }
 
     FixtureDatabase fixture;
     QMainWindow window;

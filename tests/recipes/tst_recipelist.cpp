@@ -104,7 +104,7 @@ void TestRecipeList::keywordSetsFollowTheSearchColumn()
     QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
 
     // The query button on the same text gives the same list.
-    view.ui.列表框1->clear();
+    view.ui.列表框1->Clear();
     QTest::mouseClick(view.ui.按钮1, Qt::LeftButton);
     QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), expected);
 }
@@ -179,10 +179,10 @@ void TestRecipeList::failingSelectLeavesAnEmptyList()
     QVERIFY(view.Open());
     RecipeList list(view.ui, view.database, view.state);
     list.LoadRecipeList(u"全部"_s);
-    QCOMPARE(view.ui.列表框1->count(), 1);
+    QCOMPARE(view.ui.列表框1->Count(), 1);
     QVERIFY(view.database.ExecuteStatement(u"DROP TABLE 排序"_s));
     list.LoadRecipeList(u"卡路里"_s);
-    QCOMPARE(view.ui.列表框1->count(), 0);
+    QCOMPARE(view.ui.列表框1->Count(), 0);
 }
 
 void TestRecipeList::ingredientModesSearchTheLibrary_data()
@@ -204,9 +204,9 @@ void TestRecipeList::ingredientModesSearchTheLibrary()
     QVERIFY(view.Open());
     view.state.CurrentListMode = mode;
     RecipeList list(view.ui, view.database, view.state);
-    view.ui.列表框1->addItem(u"原样"_s);
-    auto* ingredients = view.window.findChild<QListWidget*>(target);
-    ingredients->addItem(u"旧的"_s);
+    view.ui.列表框1->AppendNames({u"原样"_s});
+    auto* ingredients = view.window.findChild<NameListView*>(target);
+    ingredients->AppendNames({u"旧的"_s});
     view.ui.组合框3->setCurrentIndex(1); // the column plays no part here
     view.ui.组合框1->setEditText(u"白菜"_s);
     QTest::mouseClick(view.ui.按钮1, Qt::LeftButton);
@@ -223,11 +223,12 @@ void TestRecipeList::refillKeepsNoSelection()
     QVERIFY(view.Open());
     RecipeList list(view.ui, view.database, view.state);
     list.LoadRecipeList(u"全部"_s);
-    view.ui.列表框1->setCurrentRow(0);
+    view.ui.列表框1->setCurrentIndex(view.ui.列表框1->model()->index(0, 0));
+    QCOMPARE(view.ui.列表框1->SelectedName(), u"甲"_s);
     list.LoadRecipeList(u"全部"_s);
-    QVERIFY(view.ui.列表框1->selectedItems().isEmpty());
+    QCOMPARE(view.ui.列表框1->SelectedRow(), -1);
     list.LoadRecipeList(u"没有这个选择"_s);
-    QCOMPARE(view.ui.列表框1->count(), 0);
+    QCOMPARE(view.ui.列表框1->Count(), 0);
 }
 
 QTEST_MAIN(TestRecipeList)

@@ -1,0 +1,193 @@
+#include "namelistview.h"
+
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace pomvale {
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_ends.size());
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    return Name(index.row()).toString();
+}
+
+void NameListModel::Clear()
+{
+    beginResetModel();
+    m_text.clear();
+    m_text.squeeze();
+    m_ends.clear();
+    m_ends.shrink_to_fit();
+    m_widestWidth = -1;
+    endResetModel();
+}
+
+void NameListModel::Append(const QStringList& names)
+{
+    if (names.isEmpty()) {
+        return;
+    }
+    qsizetype characters = 0;
+    for (const QString& name : names) {
+        characters += name.size();
+    }
+    // One reset instead of row insertions: the views then lay out once, and nothing stays selected.
+    beginResetModel();
+    m_text.reserve(m_text.size() + characters);
+    m_ends.reserve(m_ends.size() + names.size());
+    for (const QString& name : names) {
+        m_text += name;
+        m_ends.push_back(m_text.size());
+    }
+    m_widestWidth = -1;
+    endResetModel();
+}
+
+QStringView NameListModel::Name(int row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        return {};
+    }
+    const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
+    return QStringView(m_text).mid(begin, m_ends[row] - begin);
+}
+
+int NameListModel::WidestWidth(const QFont& font) const
+{
+    const QString fontKey = font.key();
+    if (m_widestWidth >= 0 && fontKey == m_widestFontKey) {
+        return m_widestWidth;
+    }
+    const QFontMetrics metrics(font);
+    // Names are mostly Chinese, where a character's advance does not depend on its neighbours.
+    std::vector<int> advances(0x10000, -1);
+    int widest = 0;
+    qsizetype begin = 0;
+    for (const qsizetype end : m_ends) {
+        int width = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            const QChar character = m_text.at(i);
+            int& advance = advances[character.unicode()];
+            if (advance < 0) {
+                advance = character.isSurrogate() ? metrics.maxWidth() / 2 : metrics.horizontalAdvance(character);
+            }
+            width += advance;
+        }
+        widest = std::max(widest, width);
+        begin = end;
+    }
+    m_widestWidth = widest;
+    m_widestFontKey = fontKey;
+    return widest;
+}
+
+namespace {
+
+// With uniform item sizes the view asks the size of the first row only; answering with the widest name keeps
+// the horizontal scroll range wide enough for every row.
+class WidestNameDelegate : public QStyledItemDelegate
+{
+public:
+    WidestNameDelegate(const NameListModel& model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int ownWidth = option.fontMetrics.horizontalAdvance(m_model.Name(index.row()).toString());
+        size.setWidth(size.width() + std::max(0, m_model.WidestWidth(option.font) - ownWidth));
+        return size;
+    }
+
+private:
+    const NameListModel& m_model;
+};
+
+} // namespace
+
+NameListView::NameListView(QWidget* parent)
+    : QListView(parent)
+    , m_model(new NameListModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new WidestNameDelegate(*m_model, this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &NameListView::SelectionChanged);
+}
+
+void NameListView::Clear()
+{
+    m_model->Clear();
+}
+
+void NameListView::AppendNames(const QStringList& names)
+{
+    m_model->Append(names);
+}
+
+void NameListView::SetNames(const QStringList& names)
+{
+    m_model->Clear();
+    m_model->Append(names);
+}
+
+int NameListView::Count() const
+{
+    return m_model->rowCount();
+}
+
+QString NameListView::Name(int row) const
+{
+    return m_model->Name(row).toString();
+}
+
+QStringList NameListView::Names() const
+{
+    QStringList names;
+    names.reserve(Count());
+    for (int row = 0; row < Count(); ++row) {
+        names << Name(row);
+    }
+    return names;
+}
+
+QString NameListView::SelectedName() const
+{
+    return Name(SelectedRow());
+}
+
+int NameListView::SelectedRow() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QRect NameListView::RowRect(int row) const
+{
+    return visualRect(m_model->index(row));
+}
+
+void NameListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+} // namespace pomvale

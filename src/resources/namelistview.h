@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStringList>
+
+#include <vector>
+
+namespace pomvale {
+
+// Plain names, one per row, packed end to end in one buffer: a list of a million recipes costs its characters
+// and an offset each, not a heap object per row.
+class NameListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void Clear();
+    void Append(const QStringList& names);
+    QStringView Name(int row) const;
+    // The width of the widest name in a font, measured from per-character advances so a million names cost
+    // a table lookup per character rather than a text layout each.
+    int WidestWidth(const QFont& font) const;
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+    mutable int m_widestWidth = -1;
+    mutable QString m_widestFontKey;
+};
+
+// A list unit of the main window: names only, no hidden key. Filling it never counts as the user choosing a
+// name, and after a fill nothing is selected.
+class NameListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit NameListView(QWidget* parent = nullptr);
+
+    void Clear();
+    void AppendNames(const QStringList& names);
+    void SetNames(const QStringList& names);
+
+    int Count() const;
+    QString Name(int row) const;
+    QStringList Names() const;
+    // The selected name, or the empty text when nothing is selected.
+    QString SelectedName() const;
+    int SelectedRow() const;
+    // Where a row is drawn, in viewport coordinates; tests click there as a user would.
+    QRect RowRect(int row) const;
+
+Q_SIGNALS:
+    void SelectionChanged();
+
+protected:
+    // A right-click opens the list's menu but leaves the selection alone: the menu acts on the name the user
+    // chose before.
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    NameListModel* m_model;
+};
+
+} // namespace pomvale
