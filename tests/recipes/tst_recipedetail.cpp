@@ -147,8 +147,7 @@ void TestRecipeDetail::choosingARecipeUncoversTheDetail()
     view.ui.列表框1->AppendNames({u"乙"_s, u"甲"_s});
     view.ui.超级列表框1->show();
 
-    QTest::mouseClick(view.ui.列表框1->viewport(), Qt::LeftButton, {},
-                      view.ui.列表框1->RowRect(1).center());
+    QTest::mouseClick(view.ui.列表框1->viewport(), Qt::LeftButton, {}, view.ui.列表框1->RowRect(1).center());
     QVERIFY(view.ui.超级列表框1->isHidden());
     QCOMPARE(view.ui.标签2->text(), u"主料:第一行"_s); // the first of two rows with the name
     QCOMPARE(view.ui.标签32->text(), u"1"_s);
