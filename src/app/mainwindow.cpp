@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "data/platformservices.h"
+#include "ingredients/ingredientcatalogue.h"
 #include "recipes/recipedetail.h"
 #include "recipes/recipelist.h"
 #include "resources/artwork.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
 
     m_recipeList = new RecipeList(*m_ui, m_database, m_state, this);
     m_recipeDetail = new RecipeDetail(*m_ui, m_database, this);
+    m_catalogue = new IngredientCatalogue(*m_ui, m_database, m_state, this);
 
     m_nutrientLinks = {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3,  m_ui->超级链接框4, m_ui->超级链接框5,
                        m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7};

@@ -14,6 +14,7 @@ class MainWindow;
 
 namespace pomvale {
 
+class IngredientCatalogue;
 class PlatformServices;
 class RecipeDetail;
 class RecipeList;
@@ -36,6 +37,7 @@ public:
     const ProgramState& State() const { return m_state; }
     RecipeList& Recipes() { return *m_recipeList; }
     RecipeDetail& Detail() { return *m_recipeDetail; }
+    IngredientCatalogue& Catalogue() { return *m_catalogue; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +55,7 @@ private:
     QList<QObject*> m_nutrientLinks;
     RecipeList* m_recipeList = nullptr;
     RecipeDetail* m_recipeDetail = nullptr;
+    IngredientCatalogue* m_catalogue = nullptr;
 };
 
 } // namespace pomvale

@@ -1,8 +1,8 @@
 #include "recipelist.h"
 
 #include "data/database.h"
+#include "data/namereader.h"
 #include "data/programstate.h"
-#include "data/valueconv.h"
 #include "ui_mainwindow.h"
 
 #include <QMouseEvent>
@@ -109,7 +109,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
         }
         const QString statement = SortStatement(selector);
         if (!statement.isEmpty()) {
-            m_ui.列表框1->AppendNames(ReadNames(statement));
+            m_ui.列表框1->AppendNames(ReadNames(m_database, statement));
         }
     } else if (mode == ListMode::Ingredients || mode == ListMode::IngredientFavourites) {
         SearchIngredients(m_ui.列表框5);
@@ -121,7 +121,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
 void RecipeList::AppendRecipeNames(const QString& statement, const QVariantList& parameters)
 {
     const QSignalBlocker blocker(m_ui.列表框1);
-    m_ui.列表框1->AppendNames(ReadNames(statement, parameters));
+    m_ui.列表框1->AppendNames(ReadNames(m_database, statement, parameters));
 }
 
 void RecipeList::RunSearch()
@@ -151,22 +151,11 @@ QString RecipeList::SearchColumn() const
     return m_ui.组合框3->currentIndex() == 1 ? u"主料"_s : u"名称"_s;
 }
 
-QStringList RecipeList::ReadNames(const QString& statement, const QVariantList& parameters)
-{
-    QStringList names;
-    ResultSet result = m_database.RunQuery(statement, parameters);
-    for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
-        names << ValueToText(result.ReadField(1));
-    }
-    result.CloseResult();
-    return names;
-}
-
 void RecipeList::SearchIngredients(NameListView* target)
 {
     const QSignalBlocker blocker(target);
-    target->SetNames(
-        ReadNames(u"select 名称 from 营养库 where 名称 LIKE ?"_s, {ContainsPattern(m_ui.组合框1->currentText())}));
+    target->SetNames(ReadNames(m_database, u"select 名称 from 营养库 where 名称 LIKE ?"_s,
+                               {ContainsPattern(m_ui.组合框1->currentText())}));
 }
 
 void RecipeList::OnFoodGroupPressed(QLabel* label)

@@ -40,7 +40,6 @@ protected:
 private:
     void RunSearch();
     QString SearchColumn() const;
-    QStringList ReadNames(const QString& statement, const QVariantList& parameters = {});
     void SearchIngredients(NameListView* target);
 
     Ui::MainWindow& m_ui;

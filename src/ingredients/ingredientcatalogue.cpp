@@ -1,0 +1,47 @@
+#include "ingredientcatalogue.h"
+
+#include "data/programstate.h"
+#include "ingredientlists.h"
+#include "ingredientnotes.h"
+#include "ui_mainwindow.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+IngredientCatalogue::IngredientCatalogue(Ui::MainWindow& ui, Database& database, ProgramState& state, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+    , m_state(state)
+{
+    connect(m_ui.列表框3, &NameListView::SelectionChanged, this, &IngredientCatalogue::OnCategoryChosen);
+    connect(m_ui.列表框5, &NameListView::SelectionChanged, this, &IngredientCatalogue::OnIngredientChosen);
+}
+
+void IngredientCatalogue::ShowIngredientDetail(const QString& name)
+{
+    const IngredientNotes notes = ReadIngredientNotes(m_database, name);
+    const std::pair<QPlainTextEdit*, QString> boxes[] = {
+        {m_ui.编辑框3, notes.analysis},  {m_ui.编辑框2, notes.effect},   {m_ui.编辑框4, notes.cooking},
+        {m_ui.编辑框10, notes.suitable}, {m_ui.编辑框11, notes.clashes},
+    };
+    for (const auto& [box, note] : boxes) {
+        // The stored "0" means there is no note; only the whole text counts, so "00" or "0.0" show as stored.
+        box->setPlainText(note == u"0"_s ? u"无记录"_s : note);
+    }
+}
+
+void IngredientCatalogue::OnCategoryChosen()
+{
+    LoadIngredientNames(m_database, m_ui.列表框3->SelectedName(), m_ui.列表框5);
+    // From here on the ingredient list's menu adds to the favourites, also when it listed them before.
+    m_state.CurrentListMode = ListMode::Ingredients;
+}
+
+void IngredientCatalogue::OnIngredientChosen()
+{
+    ShowIngredientDetail(m_ui.列表框5->SelectedName());
+}
+
+} // namespace pomvale

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace pomvale {
+
+class Database;
+struct ProgramState;
+
+// The ingredient view: categories, the ingredients of one category (or the favourites, or search results)
+// and the five notes of the chosen ingredient.
+class IngredientCatalogue : public QObject
+{
+    Q_OBJECT
+
+public:
+    IngredientCatalogue(Ui::MainWindow& ui, Database& database, ProgramState& state, QObject* parent = nullptr);
+
+    // Fills the five note boxes; a note stored as "0" shows "无记录".
+    void ShowIngredientDetail(const QString& name);
+
+    void OnCategoryChosen();
+    void OnIngredientChosen();
+
+private:
+    Ui::MainWindow& m_ui;
+    Database& m_database;
+    ProgramState& m_state;
+};
+
+} // namespace pomvale

@@ -1,0 +1,51 @@
+#include "ingredientlists.h"
+
+#include "data/namereader.h"
+#include "data/programstate.h"
+#include "resources/namelistview.h"
+
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+// A refill never counts as the user choosing a name.
+void Fill(NameListView* target, const QStringList& names)
+{
+    const QSignalBlocker blocker(target);
+    target->SetNames(names);
+}
+
+} // namespace
+
+bool IsFavouritesTable(const QString& table)
+{
+    return table == ListMode::RecipeFavourites || table == ListMode::IngredientFavourites;
+}
+
+void LoadIngredientCategories(Database& database, NameListView* target)
+{
+    QStringList categories = ReadNames(database, u"select distinct 种类 from 营养库"_s);
+    categories.removeAll(QString());
+    Fill(target, categories);
+}
+
+void LoadIngredientNames(Database& database, const QString& category, NameListView* target)
+{
+    Fill(target, ReadNames(database, u"select 名称 from 营养库 where 种类=?"_s, {category}));
+}
+
+void LoadNameList(Database& database, const QString& table, NameListView* target)
+{
+    // Cleared before the statement runs, so a failing read leaves an empty list, not the old one.
+    Fill(target, {});
+    if (!IsFavouritesTable(table)) {
+        return;
+    }
+    Fill(target, ReadNames(database, u"select 名称 from "_s + table));
+}
+
+} // namespace pomvale
