@@ -1,10 +1,13 @@
 #include "mainwindow.h"
 
+#include "composer/composergrid.h"
+#include "composer/composersave.h"
 #include "data/platformservices.h"
 #include "ingredients/ingredientcatalogue.h"
 #include "recipes/recipedetail.h"
 #include "recipes/recipelist.h"
 #include "resources/artwork.h"
+#include "toolbar.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -53,6 +56,10 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
     m_recipeList = new RecipeList(*m_ui, m_database, m_state, this);
     m_recipeDetail = new RecipeDetail(*m_ui, m_database, this);
     m_catalogue = new IngredientCatalogue(*m_ui, m_database, m_state, this);
+    m_composerGrid = new ComposerGrid(*m_ui, m_database, m_state, m_services, this);
+    m_composerSave = new ComposerSave(*m_ui, m_database, m_services, *m_composerGrid, this);
+    m_toolbar =
+        new Toolbar(*m_ui, this, m_database, m_state, m_settings, m_services, *m_recipeList, *m_composerGrid, this);
 
     m_nutrientLinks = {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3,  m_ui->超级链接框4, m_ui->超级链接框5,
                        m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7};

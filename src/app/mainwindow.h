@@ -14,10 +14,13 @@ class MainWindow;
 
 namespace pomvale {
 
+class ComposerGrid;
+class ComposerSave;
 class IngredientCatalogue;
 class PlatformServices;
 class RecipeDetail;
 class RecipeList;
+class Toolbar;
 
 // The one window of the program. It owns the connection, the program-wide state and the subsystems,
 // which work on its units directly.
@@ -38,6 +41,8 @@ public:
     RecipeList& Recipes() { return *m_recipeList; }
     RecipeDetail& Detail() { return *m_recipeDetail; }
     IngredientCatalogue& Catalogue() { return *m_catalogue; }
+    ComposerGrid& Composer() { return *m_composerGrid; }
+    Toolbar& Tools() { return *m_toolbar; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,9 @@ private:
     RecipeList* m_recipeList = nullptr;
     RecipeDetail* m_recipeDetail = nullptr;
     IngredientCatalogue* m_catalogue = nullptr;
+    ComposerGrid* m_composerGrid = nullptr;
+    ComposerSave* m_composerSave = nullptr;
+    Toolbar* m_toolbar = nullptr;
 };
 
 } // namespace pomvale

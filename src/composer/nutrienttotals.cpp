@@ -16,6 +16,7 @@ NutrientTotals::NutrientTotals(const QStringList& columns)
         }
     }
     m_values.assign(m_columns.size(), 0.0);
+    m_recorded.assign(m_columns.size(), false);
     m_lookup = u"select 重量, "_s + m_columns.join(u", "_s) + u" from 营养库 where 名称=?"_s;
 }
 
@@ -31,7 +32,9 @@ bool NutrientTotals::AddIngredient(Database& database, const QString& name, doub
         return false;
     }
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        m_values[i] += ValueToNumber(row.ReadField(int(i) + 2)) / weight * grams;
+        const QVariant value = row.ReadField(int(i) + 2);
+        m_values[i] += ValueToNumber(value) / weight * grams;
+        m_recorded[i] = m_recorded[i] || !value.isNull();
     }
     return true;
 }
@@ -40,6 +43,12 @@ double NutrientTotals::Value(const QString& column) const
 {
     const qsizetype index = m_columns.indexOf(column);
     return index < 0 ? 0.0 : m_values[index];
+}
+
+bool NutrientTotals::IsRecorded(const QString& column) const
+{
+    const qsizetype index = m_columns.indexOf(column);
+    return index >= 0 && m_recorded[index];
 }
 
 QVariantList NutrientTotals::BindValues() const

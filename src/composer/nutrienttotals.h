@@ -26,6 +26,8 @@ public:
     const QStringList& Columns() const { return m_columns; }
     const std::vector<double>& Values() const { return m_values; }
     double Value(const QString& column) const;
+    // Whether any ingredient added so far had a value in that column; a total nobody recorded is no total.
+    bool IsRecorded(const QString& column) const;
     // The totals as values to bind, in column order.
     QVariantList BindValues() const;
 
@@ -33,6 +35,7 @@ private:
     QStringList m_columns;
     QString m_lookup;
     std::vector<double> m_values;
+    std::vector<bool> m_recorded;
 };
 
 // One ingredient entry of a recipe text: the name, a space, the grams, "克" and a closing space.

@@ -81,6 +81,8 @@ public:
     ~ScopedTransaction();
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
+    // False when the transaction could not be begun; statements would then take effect one by one.
+    bool IsActive() const { return m_active; }
     bool Commit();
 
 private:

@@ -70,7 +70,8 @@ double ValueToNumber(const QVariant& value)
     }
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok ? number : 0.0;
+    // A stored infinity or NaN is no amount of anything; it must not spread into totals.
+    return ok && std::isfinite(number) ? number : 0.0;
 }
 
 } // namespace pomvale

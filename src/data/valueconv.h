@@ -21,7 +21,7 @@ double TextToNumber(const QString& text);
 // an empty value (no row, NULL, no such column) as the empty text.
 QString ValueToText(const QVariant& value);
 
-// A value read from a result turned into a number; an empty value gives 0.
+// A value read from a result turned into a number; an empty value, and one that is not finite, give 0.
 double ValueToNumber(const QVariant& value);
 
 } // namespace pomvale

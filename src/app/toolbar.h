@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace pomvale {
+
+class ComposerGrid;
+class Database;
+class PlatformServices;
+class RecipeList;
+struct ProgramState;
+struct Settings;
+
+// The nine toolbar buttons: the program's only navigation between the recipe view, the composer and the
+// ingredient view, the two favourites lists, Help, About and the publisher's pages.
+class Toolbar : public QObject
+{
+    Q_OBJECT
+
+public:
+    Toolbar(Ui::MainWindow& ui, QWidget* window, Database& database, ProgramState& state, const Settings& settings,
+            PlatformServices& services, RecipeList& recipes, ComposerGrid& composer, QObject* parent = nullptr);
+
+    // Index 0-8 as the buttons stand; any other index does nothing.
+    void OnToolbarButton(int index);
+
+private:
+    void ShowRecipeView();
+    void ShowComposer();
+    void ShowIngredientView();
+    void ShowRecipeFavourites();
+    void ShowIngredientFavourites();
+    void SearchByName();
+
+    Ui::MainWindow& m_ui;
+    QWidget* m_window;
+    Database& m_database;
+    ProgramState& m_state;
+    const Settings& m_settings;
+    PlatformServices& m_services;
+    RecipeList& m_recipes;
+    ComposerGrid& m_composer;
+};
+
+} // namespace pomvale

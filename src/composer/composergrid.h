@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace pomvale {
+
+class Database;
+class PlatformServices;
+struct ProgramState;
+
+// One ingredient row of the composer grid as the user sees it.
+struct ComposerRow
+{
+    QString role;  // "主料", "辅料" or "调料"
+    QString name;  // 名称 of the library row
+    QString grams; // the grams cell as it stands, edits included
+};
+
+// The composer's picker, ingredient grid, energy total and notes pages.
+//
+// The grid's header row is Qt's horizontal header, so ingredient row r of the composer is table row r - 1:
+// a fresh grid holds 19 ingredient rows, each deletion takes one away, and ResetComposer brings them back.
+class ComposerGrid : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRoleColumn = 0;
+    static constexpr int kNameColumn = 1;
+    static constexpr int kGramsColumn = 2;
+    static constexpr int kEnergyColumn = 3;
+    static constexpr int kDeleteColumn = 4;
+    static constexpr int kIngredientRows = 19;
+
+    ComposerGrid(Ui::MainWindow& ui, Database& database, ProgramState& state, PlatformServices& services,
+                 QObject* parent = nullptr);
+
+    // Run each time the composer is shown: the grid gets back its full size, header and delete pictures; its
+    // contents, the total and the notes pages stay.
+    void ResetComposer();
+    // Adds the ingredient chosen in the composer's ingredient list with a role, or merges it into its row.
+    void AddComposerIngredient(const QString& role);
+    void RecomputeComposerTotal();
+
+    // The filled rows, in grid order; they form one block from the top.
+    QList<ComposerRow> IngredientRows() const;
+
+    void OnLibraryClicked();
+    void OnFavouritesClicked();
+    void OnCategoryChosen();
+    void OnIngredientMenuRequested(const QPoint& position);
+    void OnCellSelected(int row, int column);
+    void OnGridDoubleClicked();
+
+    // Whether the user may edit a cell of this column: only grams and energy are typed.
+    static bool IsEditableColumn(int column);
+
+private:
+    QString CellText(int row, int column) const;
+    void SetCell(int row, int column, const QString& text, bool editable);
+    void SetDeletePicture(int row);
+    void ShowNotes(const QString& name);
+
+    Ui::MainWindow& m_ui;
+    Database& m_database;
+    ProgramState& m_state;
+    PlatformServices& m_services;
+};
+
+// The grid's two number forms: grams in plain decimal notation, energy rounded to two decimals with its zeros.
+QString EnergyText(double energy);
+
+} // namespace pomvale

@@ -1,0 +1,205 @@
+#include "composersave.h"
+
+#include "composergrid.h"
+#include "data/database.h"
+#include "data/platformservices.h"
+#include "data/schema.h"
+#include "data/valueconv.h"
+#include "nutrienttotals.h"
+#include "ui_mainwindow.h"
+
+#include <QSqlRecord>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+const QString kIncomplete = u"信息未填写完整"_s;
+const QString kAddFailed = u"添加失败"_s;
+const QString kAddSortFailed = u"添加失败a"_s;
+const QString kAdded = u"添加成功"_s;
+const QString kFavouriteFailed = u"添加菜谱收藏失败"_s;
+const QString kChangeFailed = u"修改错误"_s;
+const QString kChanged = u"修改成功"_s;
+
+struct Composition
+{
+    QString main;
+    QString side;
+    QString seasonings;
+    QStringList columns;
+    QVariantList totals;
+    double energy = 0.0;
+    bool empty = true;
+    bool finite = true;
+};
+
+// The composer's 22 nutrients, then every other recipe nutrient the library holds, so a composed recipe shows
+// as full a nutrient panel as the library allows.
+QStringList TotalColumns(Database& database)
+{
+    QStringList columns = ComposerNutrients();
+    const QSqlRecord library = database.Connection().record(u"营养库"_s);
+    for (const QString& column : RecipeNutrients()) {
+        if (!columns.contains(column) && library.contains(column)) {
+            columns << column;
+        }
+    }
+    return columns;
+}
+
+Composition Compose(Database& database, const QList<ComposerRow>& rows)
+{
+    Composition composition;
+    const QStringList composerColumns = ComposerNutrients();
+    NutrientTotals totals(TotalColumns(database));
+    for (const ComposerRow& row : rows) {
+        const QString entry = IngredientEntry(row.name, row.grams);
+        if (row.role == u"主料"_s) {
+            composition.main += entry;
+        } else if (row.role == u"辅料"_s) {
+            composition.side += entry;
+        } else if (row.role == u"调料"_s) {
+            composition.seasonings += entry;
+        }
+        // An ingredient that has left the library, or has no reference weight, adds nothing; its entry stays.
+        totals.AddIngredient(database, row.name, TextToNumber(row.grams));
+        composition.empty = false;
+    }
+    composition.columns = totals.Columns();
+    for (const QString& column : composition.columns) {
+        const double value = totals.Value(column);
+        composition.finite = composition.finite && std::isfinite(value);
+        // Beyond the composer's own 22, a total no ingredient recorded stays empty rather than a false 0.
+        if (composerColumns.contains(column) || totals.IsRecorded(column)) {
+            composition.totals << value;
+        } else {
+            composition.totals << QVariant(QMetaType::fromType<double>());
+        }
+    }
+    composition.energy = totals.Value(u"能量"_s);
+    return composition;
+}
+
+QString Placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i) {
+        marks << u"?"_s;
+    }
+    return marks.join(u", "_s);
+}
+
+bool RecipeExists(Database& database, const QString& name)
+{
+    ResultSet row = database.RunQuery(u"select 名称 from 菜谱 where 名称=?"_s, {name});
+    row.MoveFirst();
+    // The database may match names it considers equal; only the very same characters count as this recipe.
+    const bool exists = ValueToText(row.ReadField(1)) == name;
+    row.CloseResult();
+    return exists;
+}
+
+qint64 HighestNumber(Database& database)
+{
+    ResultSet row = database.RunQuery(u"select MAX(编号) from 菜谱"_s);
+    row.MoveFirst();
+    // An empty table has no highest number; the first recipe then gets 1.
+    const double highest = ValueToNumber(row.ReadField(1));
+    row.CloseResult();
+    return qint64(std::trunc(highest));
+}
+
+} // namespace
+
+ComposerSave::ComposerSave(Ui::MainWindow& ui, Database& database, PlatformServices& services, const ComposerGrid& grid,
+                           QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+    , m_services(services)
+    , m_grid(grid)
+{
+    connect(m_ui.按钮5, &QPushButton::clicked, this, &ComposerSave::SaveComposedRecipe);
+    connect(m_ui.按钮6, &QPushButton::clicked, this, &ComposerSave::OnCancelClicked);
+}
+
+void ComposerSave::SaveComposedRecipe()
+{
+    const QString name = m_ui.编辑框1->text();
+    const QString spicy = m_ui.组合框4->currentText();
+    const QString beauty = m_ui.组合框5->currentText();
+    const QString difficulty = m_ui.组合框6->currentText();
+    if (name.isEmpty() || spicy.isEmpty() || beauty.isEmpty() || difficulty.isEmpty()) {
+        m_services.ShowMessage(kIncomplete);
+        return;
+    }
+    const Composition composition = Compose(m_database, m_grid.IngredientRows());
+    const QString method = m_ui.编辑框5->toPlainText();
+    const QString tip = m_ui.编辑框6->toPlainText();
+    // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
+    const bool storable = !composition.empty && composition.finite;
+
+    if (!RecipeExists(m_database, name)) {
+        QString failure;
+        {
+            // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
+            // list, so either both are written or neither.
+            ScopedTransaction transaction(m_database);
+            const qint64 number = HighestNumber(m_database) + 1;
+            QVariantList recipe{number, name, composition.main, composition.side, composition.seasonings, method, tip};
+            recipe << composition.totals;
+            if (!storable || !transaction.IsActive() ||
+                !m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
+                                                 composition.columns.join(u", "_s) + u") values ("_s +
+                                                 Placeholders(recipe.size()) + u")"_s,
+                                             recipe)) {
+                failure = kAddFailed;
+            } else if (!m_database.ExecuteStatement(
+                           u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
+                           {number + 1, name, composition.energy, spicy, beauty, difficulty}) ||
+                       !transaction.Commit()) {
+                failure = kAddSortFailed;
+            }
+        }
+        if (!failure.isEmpty()) {
+            m_services.ShowMessage(failure);
+            return;
+        }
+        const bool favourite = m_database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
+        m_services.ShowMessage(favourite ? kAdded : kFavouriteFailed);
+        return;
+    }
+
+    if (!m_services.AskYesNo(u"菜谱已经存在，确认添加？"_s)) {
+        return;
+    }
+    bool changed = false;
+    {
+        ScopedTransaction transaction(m_database);
+        QStringList assignments{u"主料=?"_s, u"辅料=?"_s, u"调料=?"_s, u"烹饪方法=?"_s, u"健康提示=?"_s};
+        for (const QString& column : composition.columns) {
+            assignments << column + u"=?"_s;
+        }
+        QVariantList recipe{composition.main, composition.side, composition.seasonings, method, tip};
+        recipe << composition.totals << name;
+        changed = storable && transaction.IsActive() &&
+                  m_database.ExecuteStatement(u"update 菜谱 set "_s + assignments.join(u", "_s) + u" where 名称=?"_s,
+                                              recipe) &&
+                  m_database.ExecuteStatement(u"update 排序 set 卡路里=?, 麻辣=?, 养颜=?, 难易=? where 名称=?"_s,
+                                              {composition.energy, spicy, beauty, difficulty, name}) &&
+                  transaction.Commit();
+    }
+    m_services.ShowMessage(changed ? kChanged : kChangeFailed);
+}
+
+void ComposerSave::OnCancelClicked()
+{
+    m_ui.分组框_菜谱添加->hide();
+}
+
+} // namespace pomvale
