@@ -26,11 +26,17 @@ const QString kFavouriteFailed = u"添加菜谱收藏失败"_s;
 const QString kChangeFailed = u"修改错误"_s;
 const QString kChanged = u"修改成功"_s;
 
+// An empty text is stored as the empty text, never as NULL: a NULL would read back as no value at all.
+QString Text(const QString& text)
+{
+    return text.isNull() ? u""_s : text;
+}
+
 struct Composition
 {
-    QString main;
-    QString side;
-    QString seasonings;
+    QString main = u""_s;
+    QString side = u""_s;
+    QString seasonings = u""_s;
     QStringList columns;
     QVariantList totals;
     double energy = 0.0;
@@ -139,8 +145,8 @@ void ComposerSave::SaveComposedRecipe()
         return;
     }
     const Composition composition = Compose(m_database, m_grid.IngredientRows());
-    const QString method = m_ui.编辑框5->toPlainText();
-    const QString tip = m_ui.编辑框6->toPlainText();
+    const QString method = Text(m_ui.编辑框5->toPlainText());
+    const QString tip = Text(m_ui.编辑框6->toPlainText());
     // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
     const bool storable = !composition.empty && composition.finite;
 

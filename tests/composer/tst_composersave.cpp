@@ -1,0 +1,201 @@
+#include "composerfixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+class TestComposerSave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void savesTheCompositionAsShown();
+    void recipeNumbers_data();
+    void recipeNumbers();
+    void savingAgainAsksBeforeOverwriting();
+    void failures_data();
+    void failures();
+};
+
+namespace {
+
+// A: 13 g protein and 5 µg folate per 100 g, cholesterol not recorded; B: 1 g protein per 100 g, no folate.
+const QString kLibrary =
+    u"insert into 营养库 (种类, 名称, 重量, 能量, 蛋白质, 叶酸, 胆固醇, 食疗作用) values "
+    u"('其他', 'A', 100, 120, 13, 5, NULL, 'A的作用'), ('其他', 'B', 100, 50, 1, NULL, NULL, 'B的作用')"_s;
+
+void Compose(ComposerFixture& composer, const QString& name)
+{
+    composer.Add(0, ComposerFixture::Main, u"50"_s);
+    composer.Add(1, ComposerFixture::Seasoning, u"100"_s);
+    // The grams the user typed count, in the text and in every total; an edited energy counts nowhere.
+    composer.Grid()->item(1, 2)->setText(u"200"_s);
+    composer.Grid()->item(1, 3)->setText(u"9999.00"_s);
+    composer.Find<QLineEdit>(u"编辑框1"_s)->setText(name);
+    composer.Find<QPlainTextEdit>(u"编辑框5"_s)->setPlainText(u"先炒后煮"_s);
+}
+
+void Save(ComposerFixture& composer)
+{
+    QTest::mouseClick(composer.Find<QPushButton>(u"按钮5"_s), Qt::LeftButton);
+}
+
+// One row of a query, its columns joined by "|", NULL as "NULL".
+QString Row(ComposerFixture& composer, const QString& statement)
+{
+    // A connection of its own, beside the program's, as another reader of the file would have.
+    Database reader;
+    if (!reader.OpenDatabase(composer.fixture.Path(), {}, {})) {
+        return u"cannot open"_s;
+    }
+    QSqlQuery query(reader.Connection());
+    if (!query.exec(statement) || !query.next()) {
+        return u"no row"_s;
+    }
+    QStringList values;
+    for (int i = 0; i < query.record().count(); ++i) {
+        values << (query.isNull(i) ? u"NULL"_s : query.value(i).toString());
+    }
+    return values.join(u'|');
+}
+
+int Count(ComposerFixture& composer, const QString& table)
+{
+    return Row(composer, u"select count(*) from "_s + table).toInt();
+}
+
+} // namespace
+
+void TestComposerSave::savesTheCompositionAsShown()
+{
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"Mom's 炖菜"_s);
+    Save(composer);
+    QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
+    QCOMPARE(Row(composer,
+                 u"select 编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 蛋白质, 叶酸, 胆固醇, 生物素 "
+                 u"from 菜谱"_s),
+             u"1|Mom's 炖菜|A 50克 ||B 200克 |先炒后煮|A的作用|160|8.5|2.5|NULL|NULL"_s);
+    QCOMPARE(Row(composer, u"select 编号, 名称, 卡路里, 麻辣, 养颜, 难易 from 排序"_s), u"2|Mom's 炖菜|160|5|5|5"_s);
+    QCOMPARE(Row(composer, u"select 名称 from 菜谱收藏"_s), u"Mom's 炖菜"_s);
+}
+
+void TestComposerSave::recipeNumbers_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("numbers");
+    QTest::newRow("after a highest of 120") << u"(120, '甲'), (7, '乙')"_s << u"121|122"_s;
+    QTest::newRow("a fractional highest is cut") << u"(7.9, '甲')"_s << u"8|9"_s;
+}
+
+void TestComposerSave::recipeNumbers()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, numbers);
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.fixture.Execute(u"insert into 菜谱 (编号, 名称) values "_s + existing));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+    Save(composer);
+    QCOMPARE(Row(composer, u"select r.编号, s.编号 from 菜谱 r, 排序 s where r.名称 = '新菜' and s.名称 = '新菜'"_s),
+             numbers);
+}
+
+void TestComposerSave::savingAgainAsksBeforeOverwriting()
+{
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+    Save(composer);
+
+    composer.Add(0, ComposerFixture::Main, u"50"_s);
+    composer.Find<QComboBox>(u"组合框4"_s)->setEditText(u"9"_s);
+    composer.services.answers.enqueue(false);
+    Save(composer);
+    QCOMPARE(composer.services.questions, QStringList{u"菜谱已经存在，确认添加？"_s});
+    QCOMPARE(Row(composer, u"select 主料, 蛋白质 from 菜谱"_s), u"A 50克 |8.5"_s);
+
+    composer.services.answers.enqueue(true);
+    Save(composer);
+    QCOMPARE(composer.services.messages, QStringList({u"添加成功"_s, u"修改成功"_s}));
+    QCOMPARE(Row(composer, u"select count(*), 编号, 主料, 调料, 能量, 蛋白质 from 菜谱"_s),
+             u"1|1|A 100克 |B 200克 |220|15"_s);
+    QCOMPARE(Row(composer, u"select count(*), 编号, 卡路里, 麻辣 from 排序"_s), u"1|2|220|9"_s);
+    QCOMPARE(Count(composer, u"菜谱收藏"_s), 1);
+}
+
+void TestComposerSave::failures_data()
+{
+    QTest::addColumn<QString>("setup"); // statements, one per line
+    QTest::addColumn<bool>("compose");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("beauty");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("stored"); // rows of 菜谱, 排序 and 菜谱收藏, and the stored main text
+    const QString failSort = u"CREATE TRIGGER f BEFORE INSERT ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    const QString failSortChange =
+        u"CREATE TRIGGER f BEFORE UPDATE ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    const QString failFavourite =
+        u"CREATE TRIGGER f BEFORE INSERT ON 菜谱收藏 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    const QString existing = u"insert into 菜谱 (名称, 主料) values ('新菜', '旧的')\n"
+                             u"insert into 排序 (名称, 卡路里) values ('新菜', 1)"_s;
+    const QStringList incomplete{u"信息未填写完整"_s};
+
+    QTest::newRow("no name") << QString() << true << QString() << u"5"_s << incomplete << u"0 0 0"_s;
+    QTest::newRow("a name of spaces is a name, an empty score is not")
+        << QString() << true << u"  "_s << QString() << incomplete << u"0 0 0"_s;
+    QTest::newRow("no ingredient, new recipe")
+        << QString() << false << u"新菜"_s << u"5"_s << QStringList{u"添加失败"_s} << u"0 0 0"_s;
+    QTest::newRow("no ingredient, existing recipe")
+        << existing << false << u"新菜"_s << u"5"_s << QStringList{u"修改错误"_s} << u"1 1 0 旧的"_s;
+    QTest::newRow("the sort row is refused: no recipe row is left behind")
+        << failSort << true << u"新菜"_s << u"5"_s << QStringList{u"添加失败a"_s} << u"0 0 0"_s;
+    QTest::newRow("the favourite is refused: the recipe stays")
+        << failFavourite << true << u"新菜"_s << u"5"_s << QStringList{u"添加菜谱收藏失败"_s} << u"1 1 0 A 50克 "_s;
+    QTest::newRow("the sort row refuses the change: the recipe keeps its old texts")
+        << existing + u'\n' + failSortChange << true << u"新菜"_s << u"5"_s << QStringList{u"修改错误"_s}
+        << u"1 1 0 旧的"_s;
+}
+
+void TestComposerSave::failures()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, compose);
+    QFETCH(QString, name);
+    QFETCH(QString, beauty);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, stored);
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    for (const QString& statement : setup.split(u'\n', Qt::SkipEmptyParts)) {
+        QVERIFY(composer.fixture.Execute(statement));
+    }
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    if (compose) {
+        Compose(composer, name);
+    } else {
+        composer.Find<QLineEdit>(u"编辑框1"_s)->setText(name);
+    }
+    composer.Find<QComboBox>(u"组合框5"_s)->setEditText(beauty);
+    composer.services.answers.enqueue(true);
+    Save(composer);
+    QCOMPARE(composer.services.messages, messages);
+    QString rows = u"%1 %2 %3"_s.arg(Count(composer, u"菜谱"_s))
+                       .arg(Count(composer, u"排序"_s))
+                       .arg(Count(composer, u"菜谱收藏"_s));
+    if (Count(composer, u"菜谱"_s) > 0) {
+        rows += u' ' + Row(composer, u"select 主料 from 菜谱"_s);
+    }
+    QCOMPARE(rows, stored);
+}
+
+QTEST_MAIN(TestComposerSave)
+#include "tst_composersave.moc"

@@ -1,0 +1,129 @@
+#include "ingredients/ingredientlists.h"
+#include "mainwindowfixture.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+class TestIngredientCatalogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void categoriesAreDistinctAndNeverEmpty();
+    void choosingACategoryListsItsIngredients();
+    void notes_data();
+    void notes();
+    void favouritesListsReadOnlyTheFixedPair_data();
+    void favouritesListsReadOnlyTheFixedPair();
+};
+
+namespace {
+
+QStringList NoteBoxes(const MainWindowFixture& program)
+{
+    QStringList texts;
+    for (const QString& box : {u"编辑框3"_s, u"编辑框2"_s, u"编辑框4"_s, u"编辑框10"_s, u"编辑框11"_s}) {
+        texts << program.Find<QPlainTextEdit>(box)->toPlainText();
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestIngredientCatalogue::categoriesAreDistinctAndNeverEmpty()
+{
+    MainWindowFixture program;
+    QVERIFY(program.fixture.Execute(u"insert into 营养库 (种类, 名称) values ('蔬菜', '白菜'), ('蔬菜', '菠菜'), "
+                                    u"('', '无类一'), (NULL, '无类二'), ('水果', '苹果')"_s));
+    QVERIFY(program.Start());
+    program.ClickToolbar(2);
+    QStringList categories = program.Find<NameListView>(u"列表框3"_s)->Names();
+    categories.sort();
+    QCOMPARE(categories, QStringList({u"水果"_s, u"蔬菜"_s}));
+}
+
+void TestIngredientCatalogue::choosingACategoryListsItsIngredients()
+{
+    MainWindowFixture program;
+    QVERIFY(program.fixture.Execute(u"insert into 营养库 (种类, 名称) values ('蔬菜', '白菜'), ('蔬菜', ''), "
+                                    u"('水果', '苹果')"_s));
+    QVERIFY(program.fixture.Execute(u"insert into 原料收藏 (名称) values ('苹果')"_s));
+    QVERIFY(program.Start());
+    program.ClickToolbar(2);
+    program.ClickToolbar(4);
+    QCOMPARE(program.window->State().CurrentListMode, u"原料收藏"_s);
+    QCOMPARE(program.Find<NameListView>(u"列表框5"_s)->Names(), QStringList{u"苹果"_s});
+
+    const int vegetables = program.Find<NameListView>(u"列表框3"_s)->Names().indexOf(u"蔬菜"_s);
+    QVERIFY(vegetables >= 0);
+    program.Choose(u"列表框3"_s, vegetables);
+    // The favourites give way to the category, an empty name included, and the mode is the library's again.
+    QStringList names = program.Find<NameListView>(u"列表框5"_s)->Names();
+    names.sort();
+    QCOMPARE(names, QStringList({QString(), u"白菜"_s}));
+    QCOMPARE(program.window->State().CurrentListMode, u"原料"_s);
+}
+
+void TestIngredientCatalogue::notes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("a stored 0 means no note; 00, 0.0 and the empty text show as stored")
+        << u"白菜"_s << QStringList{u"无记录"_s, u"00"_s, u"0.0"_s, QString(), u"无记录"_s};
+    QTest::newRow("a name stored twice shows its first row")
+        << u"双份"_s << QStringList{u"第一行"_s, u"无记录"_s, u"无记录"_s, u"无记录"_s, u"无记录"_s};
+    QTest::newRow("a favourite whose library row is gone empties every box")
+        << u"已删除"_s << QStringList{QString(), QString(), QString(), QString(), QString()};
+}
+
+void TestIngredientCatalogue::notes()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, shown);
+    MainWindowFixture program;
+    QVERIFY(program.fixture.Execute(
+        u"insert into 营养库 (种类, 名称, 营养分析, 食疗作用, 烹饪指导, 适合人群, 食物相克) values "
+        u"('蔬菜', '白菜', 0, '00', '0.0', '', '0'), ('其他', '双份', '第一行', '0', '0', '0', '0'), "
+        u"('其他', '双份', '第二行', '0', '0', '0', '0')"_s));
+    QVERIFY(program.fixture.Execute(u"insert into 原料收藏 (名称) values (?)"_s, {name}));
+    QVERIFY(program.Start());
+    // Boxes that showed something before must not keep it.
+    for (const QString& box : {u"编辑框3"_s, u"编辑框2"_s, u"编辑框4"_s, u"编辑框10"_s, u"编辑框11"_s}) {
+        program.Find<QPlainTextEdit>(box)->setPlainText(u"旧的"_s);
+    }
+    program.ClickToolbar(4);
+    program.Choose(u"列表框5"_s, 0);
+    QCOMPARE(NoteBoxes(program), shown);
+}
+
+void TestIngredientCatalogue::favouritesListsReadOnlyTheFixedPair_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("recipe favourites, a name kept twice shows twice")
+        << u"菜谱收藏"_s << QStringList{u"红烧肉"_s, u"红烧肉"_s};
+    QTest::newRow("ingredient favourites") << u"原料收藏"_s << QStringList{u"苹果"_s};
+    QTest::newRow("any other table fills nothing") << u"营养库"_s << QStringList{};
+    QTest::newRow("nor does a statement posing as a table") << u"原料收藏; drop table 菜谱"_s << QStringList{};
+}
+
+void TestIngredientCatalogue::favouritesListsReadOnlyTheFixedPair()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, expected);
+    FixtureDatabase fixture;
+    QVERIFY(fixture.Execute(u"insert into 菜谱收藏 (名称) values ('红烧肉'), ('红烧肉')"_s));
+    QVERIFY(fixture.Execute(u"insert into 原料收藏 (名称) values ('苹果')"_s));
+    QVERIFY(fixture.Execute(u"insert into 营养库 (名称) values ('白菜')"_s));
+    NameListView list;
+    list.AppendNames({u"旧的"_s});
+    LoadNameList(fixture.Connection(), table, &list);
+    QCOMPARE(list.Names(), expected);
+    QVERIFY(fixture.Connection().RunQuery(u"select 1 from 菜谱"_s).IsAfterLast()); // still there, still empty
+}
+
+QTEST_MAIN(TestIngredientCatalogue)
+#include "tst_ingredientcatalogue.moc"
