@@ -19,6 +19,7 @@ private Q_SLOTS:
     void savingAgainAsksBeforeOverwriting();
     void failures_data();
     void failures();
+    void aLibraryValueThatIsNoNumberCountsNothing();
 };
 
 namespace {
@@ -195,6 +196,21 @@ void TestComposerSave::failures()
         rows += u' ' + Row(composer, u"select 主料 from 菜谱"_s);
     }
     QCOMPARE(rows, stored);
+}
+
+void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
+{
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(
+        u"insert into 营养库 (名称, 重量, 能量, 蛋白质, 钠) values ('A', 100, 1e999, 2, -1e999)"_s));
+    QVERIFY(composer.StartComposer({u"A"_s}));
+    composer.Add(0, ComposerFixture::Main, u"50"_s);
+    QCOMPARE(composer.Rows(), QStringList{u"主料 A 50 0.00"_s});
+    composer.Find<QLineEdit>(u"编辑框1"_s)->setText(u"无穷"_s);
+    Save(composer);
+    QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
+    QCOMPARE(Row(composer, u"select 能量, 蛋白质, 钠 from 菜谱"_s), u"0|1|0"_s);
+    QCOMPARE(Row(composer, u"select 卡路里 from 排序"_s), u"0"_s);
 }
 
 QTEST_MAIN(TestComposerSave)
