@@ -7,6 +7,7 @@
 #include "ingredients/ingredientlists.h"
 #include "ingredients/ingredientnotes.h"
 #include "resources/artwork.h"
+#include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -190,6 +191,13 @@ void ComposerGrid::RecomputeComposerTotal()
     m_ui.标签96->setText(NumberToText(total));
 }
 
+QString ComposerGrid::HealthTip() const
+{
+    // The page shows a very long note shortened; what is saved is the note itself.
+    const QString shown = m_ui.编辑框6->toPlainText();
+    return shown == ShortenedText(m_healthTip) ? m_healthTip : shown;
+}
+
 QList<ComposerRow> ComposerGrid::IngredientRows() const
 {
     QList<ComposerRow> rows;
@@ -273,11 +281,12 @@ void ComposerGrid::ShowNotes(const QString& name)
 {
     // Page order: 食疗作用, 烹饪指导, 营养分析, 适合人群, 食物相克.
     const IngredientNotes notes = ReadIngredientNotes(m_database, name);
-    m_ui.编辑框6->setPlainText(notes.effect);
-    m_ui.编辑框16->setPlainText(notes.cooking);
-    m_ui.编辑框13->setPlainText(notes.analysis);
-    m_ui.编辑框14->setPlainText(notes.suitable);
-    m_ui.编辑框15->setPlainText(notes.clashes);
+    m_healthTip = notes.effect;
+    m_ui.编辑框6->setPlainText(ShortenedText(notes.effect));
+    m_ui.编辑框16->setPlainText(ShortenedText(notes.cooking));
+    m_ui.编辑框13->setPlainText(ShortenedText(notes.analysis));
+    m_ui.编辑框14->setPlainText(ShortenedText(notes.suitable));
+    m_ui.编辑框15->setPlainText(ShortenedText(notes.clashes));
 }
 
 } // namespace pomvale

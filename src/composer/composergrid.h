@@ -49,6 +49,8 @@ public:
     void AddComposerIngredient(const QString& role);
     void RecomputeComposerTotal();
 
+    // The text of the first notes page, which a saved recipe takes as its health tip.
+    QString HealthTip() const;
     // The filled rows, in grid order; they form one block from the top.
     QList<ComposerRow> IngredientRows() const;
 
@@ -72,6 +74,7 @@ private:
     Database& m_database;
     ProgramState& m_state;
     PlatformServices& m_services;
+    QString m_healthTip;
 };
 
 // The grid's two number forms: grams in plain decimal notation, energy rounded to two decimals with its zeros.

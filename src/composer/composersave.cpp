@@ -146,7 +146,7 @@ void ComposerSave::SaveComposedRecipe()
     }
     const Composition composition = Compose(m_database, m_grid.IngredientRows());
     const QString method = Text(m_ui.编辑框5->toPlainText());
-    const QString tip = Text(m_ui.编辑框6->toPlainText());
+    const QString tip = Text(m_grid.HealthTip());
     // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
     const bool storable = !composition.empty && composition.finite;
 

@@ -3,6 +3,7 @@
 #include "data/programstate.h"
 #include "ingredientlists.h"
 #include "ingredientnotes.h"
+#include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
 using namespace Qt::StringLiterals;
@@ -28,7 +29,7 @@ void IngredientCatalogue::ShowIngredientDetail(const QString& name)
     };
     for (const auto& [box, note] : boxes) {
         // The stored "0" means there is no note; only the whole text counts, so "00" or "0.0" show as stored.
-        box->setPlainText(note == u"0"_s ? u"无记录"_s : note);
+        box->setPlainText(note == u"0"_s ? u"无记录"_s : ShortenedText(note));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/valueconv.h"
+#include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
 #include <QStringList>
@@ -49,6 +50,8 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
             columns << column;
         }
         m_cells.push_back({label, int(index) + 1});
+        // A number column may hold any text; it is shown, never interpreted.
+        label->setTextFormat(Qt::PlainText);
     }
     m_lookup = u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s;
     connect(m_ui.列表框1, &NameListView::SelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
@@ -68,13 +71,13 @@ void RecipeDetail::ShowRecipeDetail(const QString& name)
     if (seasonings != kNone) {
         ingredients += u"\r\n调料:"_s + seasonings;
     }
-    m_ui.标签2->setText(ingredients);
-    m_ui.标签3->setText(ValueToText(recipe.ReadField(4)));
+    m_ui.标签2->setText(ShortenedText(ingredients));
+    m_ui.标签3->setText(ShortenedText(ValueToText(recipe.ReadField(4))));
     const QString tip = ValueToText(recipe.ReadField(5));
-    m_ui.标签4->setText(tip == kNone ? QString() : tip);
+    m_ui.标签4->setText(tip == kNone ? QString() : ShortenedText(tip));
 
     for (const NutrientCell& cell : m_cells) {
-        cell.label->setText(ValueToText(recipe.ReadField(cell.position)));
+        cell.label->setText(ShortenedText(ValueToText(recipe.ReadField(cell.position)), kShownNameLength));
     }
     recipe.CloseResult();
 }

@@ -1,5 +1,7 @@
 #include "namelistview.h"
 
+#include "shortenedtext.h"
+
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -17,7 +19,7 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    return Name(index.row()).toString();
+    return ShortenedText(Name(index.row()).toString(), kShownNameLength);
 }
 
 void NameListModel::Clear()
@@ -61,32 +63,42 @@ QStringView NameListModel::Name(int row) const
     return QStringView(m_text).mid(begin, m_ends[row] - begin);
 }
 
-int NameListModel::WidestWidth(const QFont& font) const
+int NameListModel::ShownWidth(QStringView name, const QFont& font) const
 {
-    const QString fontKey = font.key();
-    if (m_widestWidth >= 0 && fontKey == m_widestFontKey) {
-        return m_widestWidth;
+    if (font.key() != m_advancesFontKey) {
+        m_advances.assign(0x10000, -1);
+        m_advancesFontKey = font.key();
+        m_widestWidth = -1;
     }
     const QFontMetrics metrics(font);
+    const bool shortened = name.size() > kShownNameLength;
+    int width = shortened ? metrics.horizontalAdvance(QChar(0x2026)) : 0;
     // Names are mostly Chinese, where a character's advance does not depend on its neighbours.
-    std::vector<int> advances(0x10000, -1);
-    int widest = 0;
-    qsizetype begin = 0;
-    for (const qsizetype end : m_ends) {
-        int width = 0;
-        for (qsizetype i = begin; i < end; ++i) {
-            const QChar character = m_text.at(i);
-            int& advance = advances[character.unicode()];
-            if (advance < 0) {
-                advance = character.isSurrogate() ? metrics.maxWidth() / 2 : metrics.horizontalAdvance(character);
-            }
-            width += advance;
+    for (const QChar character : name.left(kShownNameLength)) {
+        int& advance = m_advances[character.unicode()];
+        if (advance < 0) {
+            advance = character.isSurrogate() ? metrics.maxWidth() / 2 : metrics.horizontalAdvance(character);
         }
-        widest = std::max(widest, width);
-        begin = end;
+        width += advance;
+    }
+    return width;
+}
+
+int NameListModel::ShownWidth(int row, const QFont& font) const
+{
+    return ShownWidth(Name(row), font);
+}
+
+int NameListModel::WidestWidth(const QFont& font) const
+{
+    if (m_widestWidth >= 0 && font.key() == m_advancesFontKey) {
+        return m_widestWidth;
+    }
+    int widest = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        widest = std::max(widest, ShownWidth(Name(row), font));
     }
     m_widestWidth = widest;
-    m_widestFontKey = fontKey;
     return widest;
 }
 
@@ -105,8 +117,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int ownWidth = option.fontMetrics.horizontalAdvance(m_model.Name(index.row()).toString());
-        size.setWidth(size.width() + std::max(0, m_model.WidestWidth(option.font) - ownWidth));
+        size.setWidth(size.width() +
+                      std::max(0, m_model.WidestWidth(option.font) - m_model.ShownWidth(index.row(), option.font)));
         return size;
     }
 

@@ -23,15 +23,19 @@ public:
     void Clear();
     void Append(const QStringList& names);
     QStringView Name(int row) const;
-    // The width of the widest name in a font, measured from per-character advances so a million names cost
-    // a table lookup per character rather than a text layout each.
+    // Widths of rows as shown, measured from per-character advances, so a million names cost a table lookup
+    // per character rather than a text layout each.
+    int ShownWidth(int row, const QFont& font) const;
     int WidestWidth(const QFont& font) const;
 
 private:
+    int ShownWidth(QStringView name, const QFont& font) const;
+
     QString m_text;
     std::vector<qsizetype> m_ends;
+    mutable std::vector<int> m_advances;
+    mutable QString m_advancesFontKey;
     mutable int m_widestWidth = -1;
-    mutable QString m_widestFontKey;
 };
 
 // A list unit of the main window: names only, no hidden key. Filling it never counts as the user choosing a
