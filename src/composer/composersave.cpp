@@ -91,15 +91,6 @@ Composition Compose(Database& database, const QList<ComposerRow>& rows)
     return composition;
 }
 
-QString Placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i) {
-        marks << u"?"_s;
-    }
-    return marks.join(u", "_s);
-}
-
 bool RecipeExists(Database& database, const QString& name)
 {
     ResultSet row = database.RunQuery(u"select 名称 from 菜谱 where 名称=?"_s, {name});
@@ -162,7 +153,7 @@ void ComposerSave::SaveComposedRecipe()
             if (!storable || !transaction.IsActive() ||
                 !m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
                                                  composition.columns.join(u", "_s) + u") values ("_s +
-                                                 Placeholders(recipe.size()) + u")"_s,
+                                                 QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
                                              recipe)) {
                 failure = kAddFailed;
             } else if (!m_database.ExecuteStatement(
