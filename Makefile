@@ -12,7 +12,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
 DATA_PACKAGES  := unzip
-TEST_PACKAGES  := zip unzip
+TEST_PACKAGES  := zip unzip poppler-utils fonts-arphic-uming
 
 .PHONY: all run test build database deps-build deps-run deps-data deps-test clean
 

@@ -3,9 +3,13 @@
 #include "composer/composergrid.h"
 #include "composer/composersave.h"
 #include "data/platformservices.h"
+#include "favourites/favourites.h"
 #include "ingredients/ingredientcatalogue.h"
+#include "ingredients/ingrediententry.h"
+#include "recipes/nutrientranking.h"
 #include "recipes/recipedetail.h"
 #include "recipes/recipelist.h"
+#include "recipes/recipeprinting.h"
 #include "resources/artwork.h"
 #include "toolbar.h"
 #include "ui_mainwindow.h"
@@ -60,6 +64,10 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
     m_composerSave = new ComposerSave(*m_ui, m_database, m_services, *m_composerGrid, this);
     m_toolbar =
         new Toolbar(*m_ui, this, m_database, m_state, m_settings, m_services, *m_recipeList, *m_composerGrid, this);
+    m_ranking = new NutrientRanking(*m_ui, m_database, *m_recipeDetail, this);
+    m_printing = new RecipePrinting(*m_ui, m_services, this);
+    m_favourites = new Favourites(*m_ui, m_database, m_state, m_services, this);
+    m_entry = new IngredientEntry(*m_ui, m_database, m_services, this);
 
     m_nutrientLinks = {m_ui->超级链接框10, m_ui->超级链接框2, m_ui->超级链接框3,  m_ui->超级链接框4, m_ui->超级链接框5,
                        m_ui->超级链接框11, m_ui->超级链接框6, m_ui->超级链接框12, m_ui->超级链接框7};
@@ -93,6 +101,7 @@ bool MainWindow::Initialise()
         return false;
     }
     m_recipeList->LoadRecipeList(u"全部"_s);
+    m_ranking->FillRankingChoices();
     return true;
 }
 

@@ -16,10 +16,14 @@ namespace pomvale {
 
 class ComposerGrid;
 class ComposerSave;
+class Favourites;
 class IngredientCatalogue;
+class IngredientEntry;
+class NutrientRanking;
 class PlatformServices;
 class RecipeDetail;
 class RecipeList;
+class RecipePrinting;
 class Toolbar;
 
 // The one window of the program. It owns the connection, the program-wide state and the subsystems,
@@ -64,6 +68,10 @@ private:
     ComposerGrid* m_composerGrid = nullptr;
     ComposerSave* m_composerSave = nullptr;
     Toolbar* m_toolbar = nullptr;
+    NutrientRanking* m_ranking = nullptr;
+    RecipePrinting* m_printing = nullptr;
+    Favourites* m_favourites = nullptr;
+    IngredientEntry* m_entry = nullptr;
 };
 
 } // namespace pomvale

@@ -1,12 +1,12 @@
 #include "qtplatformservices.h"
 
+#include "recipes/recipeprinting.h"
+
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -25,15 +25,13 @@ bool QtPlatformServices::AskYesNo(const QString& text)
 
 void QtPlatformServices::PrintText(const QString& text)
 {
-    QPrinter printer;
+    // The platform's dialog lets the user choose a printer, or a PDF file when there is none.
+    QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, m_parent);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    QTextDocument document;
-    document.setDefaultFont(QFont(u"宋体"_s, 12));
-    document.setPlainText(QString(text).replace(u"\r\n"_s, u"\n"_s));
-    document.print(&printer);
+    PrintTextBlock(text, printer);
 }
 
 void QtPlatformServices::OpenUrl(const QUrl& address)

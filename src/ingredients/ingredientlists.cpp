@@ -26,11 +26,16 @@ bool IsFavouritesTable(const QString& table)
     return table == ListMode::RecipeFavourites || table == ListMode::IngredientFavourites;
 }
 
-void LoadIngredientCategories(Database& database, NameListView* target)
+QStringList ReadIngredientCategories(Database& database)
 {
     QStringList categories = ReadNames(database, u"select distinct 种类 from 营养库"_s);
     categories.removeAll(QString());
-    Fill(target, categories);
+    return categories;
+}
+
+void LoadIngredientCategories(Database& database, NameListView* target)
+{
+    Fill(target, ReadIngredientCategories(database));
 }
 
 void LoadIngredientNames(Database& database, const QString& category, NameListView* target)

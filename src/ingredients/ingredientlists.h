@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace pomvale {
 
@@ -10,6 +11,9 @@ class NameListView;
 // The list fills the ingredient view, the composer, the toolbar and the favourites share. Each clears its
 // target and fills it in the order the database returns the rows.
 
+// The distinct categories of the library, in the order the database returns them; an empty or NULL category is
+// left out.
+QStringList ReadIngredientCategories(Database& database);
 // The distinct categories of the library; an empty or NULL category gives no item.
 void LoadIngredientCategories(Database& database, NameListView* target);
 // The names of one category's ingredients, empty names included.

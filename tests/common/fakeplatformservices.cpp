@@ -1,5 +1,9 @@
 #include "fakeplatformservices.h"
 
+#include "recipes/recipeprinting.h"
+
+#include <QPrinter>
+
 namespace pomvale {
 
 bool FakePlatformServices::AskYesNo(const QString& text)
@@ -8,10 +12,22 @@ bool FakePlatformServices::AskYesNo(const QString& text)
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
+void FakePlatformServices::PrintText(const QString& text)
+{
+    printed << text;
+    if (printFile.isEmpty()) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printFile);
+    PrintTextBlock(text, printer);
+}
+
 int FakePlatformServices::ChooseFromMenu(const QStringList& items, const QPoint& globalPosition)
 {
-    Q_UNUSED(globalPosition);
     menus << items;
+    menuPositions << globalPosition;
     return menuChoices.isEmpty() ? -1 : menuChoices.dequeue();
 }
 

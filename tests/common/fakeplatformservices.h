@@ -16,7 +16,8 @@ class FakePlatformServices : public PlatformServices
 public:
     void ShowMessage(const QString& text) override { messages << text; }
     bool AskYesNo(const QString& text) override;
-    void PrintText(const QString& text) override { printed << text; }
+    // Records the text and, when printFile is set, prints it into that PDF file as the program's printer would.
+    void PrintText(const QString& text) override;
     void OpenUrl(const QUrl& address) override { opened << address; }
     int ChooseFromMenu(const QStringList& items, const QPoint& globalPosition) override;
 
@@ -24,8 +25,10 @@ public:
     QStringList questions;
     QQueue<bool> answers;
     QStringList printed;
+    QString printFile;
     QList<QUrl> opened;
     QList<QStringList> menus;
+    QList<QPoint> menuPositions;
     QQueue<int> menuChoices;
 };
 

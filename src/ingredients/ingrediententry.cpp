@@ -1,0 +1,112 @@
+#include "ingrediententry.h"
+
+#include "data/database.h"
+#include "data/platformservices.h"
+#include "data/valueconv.h"
+#include "ingredientlists.h"
+#include "ui_mainwindow.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+namespace {
+
+// The portion and energy as typed, each read as a finite number; nothing when either is not one.
+struct Amounts
+{
+    double energy;
+    double portion;
+};
+
+std::optional<Amounts> ReadAmounts(const Ui::MainWindow& ui)
+{
+    const std::optional<double> portion = ParseNumber(ui.编辑框8->text());
+    const std::optional<double> energy = ParseNumber(ui.编辑框9->text());
+    if (!portion || !energy) {
+        return std::nullopt;
+    }
+    return Amounts{*energy, *portion};
+}
+
+} // namespace
+
+IngredientEntry::IngredientEntry(Ui::MainWindow& ui, Database& database, PlatformServices& services, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+    , m_services(services)
+{
+    connect(m_ui.按钮9, &QPushButton::clicked, this, &IngredientEntry::OnOpenClicked);
+    connect(m_ui.按钮7, &QPushButton::clicked, this, &IngredientEntry::OnAddClicked);
+    connect(m_ui.按钮8, &QPushButton::clicked, this, &IngredientEntry::OnCancelClicked);
+}
+
+void IngredientEntry::OnOpenClicked()
+{
+    // Only the category box starts afresh; the other boxes keep what was typed the last time.
+    m_ui.组合框8->clear();
+    m_ui.组合框8->addItems(ReadIngredientCategories(m_database));
+    m_ui.组合框8->setEditText(u"其他"_s);
+    m_ui.分组框5->show();
+    m_ui.分组框5->raise();
+}
+
+void IngredientEntry::OnCancelClicked()
+{
+    m_ui.分组框5->hide();
+}
+
+void IngredientEntry::OnAddClicked()
+{
+    const QString name = m_ui.编辑框7->text();
+    // Nothing is trimmed: blanks fill a box here, and then fail to read as a number below.
+    if (name.isEmpty() || m_ui.编辑框8->text().isEmpty() || m_ui.编辑框9->text().isEmpty()) {
+        m_services.ShowMessage(u"信息未填写完整"_s);
+        return;
+    }
+    ResultSet existing = m_database.RunQuery(u"select 名称 from 营养库 where 名称=?"_s, {name});
+    existing.MoveFirst();
+    const bool exists = !existing.IsAfterLast();
+    existing.CloseResult();
+
+    if (exists) {
+        if (m_services.AskYesNo(u"原料已经存在，确认添加？"_s) && !ChangeIngredient(name)) {
+            m_services.ShowMessage(u"修改错误"_s);
+        }
+    } else {
+        m_services.ShowMessage(AddIngredient(name) ? u"添加成功"_s : u"添加失败"_s);
+    }
+    m_ui.分组框5->hide();
+}
+
+bool IngredientEntry::ChangeIngredient(const QString& name)
+{
+    const std::optional<Amounts> amounts = ReadAmounts(m_ui);
+    if (!amounts) {
+        return false;
+    }
+    // Every row of the name changes, and only these four columns; its favourites stay as they are.
+    return m_database.ExecuteStatement(
+        u"update 营养库 set 种类=?, 能量=?, 重量=?, 食疗作用=? where 名称=?"_s,
+        {m_ui.组合框8->currentText(), amounts->energy, amounts->portion, m_ui.编辑框12->toPlainText(), name});
+}
+
+bool IngredientEntry::AddIngredient(const QString& name)
+{
+    const std::optional<Amounts> amounts = ReadAmounts(m_ui);
+    if (!amounts) {
+        return false;
+    }
+    // The library row and its favourite are written together or not at all: an ingredient is never left in the
+    // library without the favourite that tells the user it was added.
+    ScopedTransaction transaction(m_database);
+    return m_database.ExecuteStatement(
+               u"insert into 营养库 (种类, 名称, 能量, 重量, 食疗作用) values (?, ?, ?, ?, ?)"_s,
+               {m_ui.组合框8->currentText(), name, amounts->energy, amounts->portion, m_ui.编辑框12->toPlainText()}) &&
+           m_database.ExecuteStatement(u"insert into 原料收藏 (名称) values (?)"_s, {name}) && transaction.Commit();
+}
+
+} // namespace pomvale

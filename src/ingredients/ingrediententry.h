@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace pomvale {
+
+class Database;
+class PlatformServices;
+
+// The entry panel over the ingredient view: adds an ingredient to the library (and to the ingredient
+// favourites), or changes the category, energy, portion and dietary effect of every library row of that name.
+class IngredientEntry : public QObject
+{
+    Q_OBJECT
+
+public:
+    IngredientEntry(Ui::MainWindow& ui, Database& database, PlatformServices& services, QObject* parent = nullptr);
+
+    void OnOpenClicked();
+    void OnAddClicked();
+    void OnCancelClicked();
+
+private:
+    // Both false when the portion or the energy text is not a finite number; nothing is written then.
+    bool ChangeIngredient(const QString& name);
+    bool AddIngredient(const QString& name);
+
+    Ui::MainWindow& m_ui;
+    Database& m_database;
+    PlatformServices& m_services;
+};
+
+} // namespace pomvale

@@ -1,0 +1,93 @@
+#include "nutrientranking.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+#include "data/valueconv.h"
+#include "recipedetail.h"
+#include "ui_mainwindow.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+NutrientRanking::NutrientRanking(Ui::MainWindow& ui, Database& database, RecipeDetail& detail, QObject* parent)
+    : QObject(parent)
+    , m_ui(ui)
+    , m_database(database)
+    , m_detail(detail)
+{
+    // activated fires only when the user picks an item (or enters one item's exact name); the index, never the
+    // typed text, names the column.
+    connect(m_ui.组合框2, &QComboBox::activated, this, &NutrientRanking::OnNutrientChosen);
+    // A report list view answers a double-click anywhere in it, on a row or not.
+    m_ui.超级列表框1->viewport()->installEventFilter(this);
+    // Both columns keep the width they are given, as a report list view's do.
+    m_ui.超级列表框1->header()->setStretchLastSection(false);
+}
+
+void NutrientRanking::FillRankingChoices()
+{
+    m_ui.组合框2->addItems(RankingNutrients());
+    // No nutrient counts as chosen until the user picks one.
+    m_ui.组合框2->setCurrentIndex(-1);
+}
+
+void NutrientRanking::OnNutrientChosen(int index)
+{
+    const QStringList nutrients = RankingNutrients();
+    if (index < 0 || index >= nutrients.size()) {
+        return;
+    }
+    const QString& nutrient = nutrients[index];
+    QTreeWidget* ranking = m_ui.超级列表框1;
+    ranking->clear();
+    ranking->setColumnCount(0);
+    ranking->setHeaderLabels({u"名称"_s, nutrient});
+    ranking->setColumnWidth(0, 200);
+    ranking->setColumnWidth(1, 200);
+    ranking->show();
+    ranking->raise();
+    LoadNutrientRanking(nutrient);
+}
+
+void NutrientRanking::LoadNutrientRanking(const QString& nutrient)
+{
+    QTreeWidget* ranking = m_ui.超级列表框1;
+    ranking->clear();
+    if (!RankingNutrients().contains(nutrient)) {
+        return;
+    }
+    // The database orders the whole table; the walk stops after the rows shown, so a large table costs no
+    // more reading than a small one. No LIMIT clause, which not every engine the program opens understands.
+    ResultSet result =
+        m_database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient + u" DESC"_s);
+    result.MoveFirst();
+    QList<QTreeWidgetItem*> rows;
+    for (int position = 0; position < kRowLimit && !result.IsAfterLast(); ++position) {
+        rows << new QTreeWidgetItem(QStringList{ValueToText(result.ReadField(1)), ValueToText(result.ReadField(2))});
+        result.MoveNext();
+    }
+    result.CloseResult();
+    ranking->addTopLevelItems(rows);
+}
+
+void NutrientRanking::OnRankingDoubleClicked()
+{
+    m_ui.超级列表框1->hide();
+    const QList<QTreeWidgetItem*> selected = m_ui.超级列表框1->selectedItems();
+    m_detail.ShowRecipeDetail(selected.isEmpty() ? QString() : selected.first()->text(0));
+}
+
+bool NutrientRanking::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        OnRankingDoubleClicked();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pomvale

@@ -1,0 +1,309 @@
+#include "fakeplatformservices.h"
+#include "ingredients/ingrediententry.h"
+#include "recipeviewfixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+namespace {
+
+// Every row of a table, each as its columns' texts, so that any change at all shows.
+QStringList Dump(Database& database, const QString& table)
+{
+    QStringList rows;
+    QSqlQuery query(database.Connection());
+    if (query.exec(u"select * from "_s + table + u" order by rowid"_s)) {
+        while (query.next()) {
+            QStringList columns;
+            for (int i = 0; i < query.record().count(); ++i) {
+                columns << (query.isNull(i) ? u"NULL"_s : query.value(i).toString());
+            }
+            rows << columns.join(u'|');
+        }
+    }
+    return rows;
+}
+
+QStringList Row(Database& database, const QString& statement)
+{
+    QStringList columns;
+    QSqlQuery query(database.Connection());
+    if (query.exec(statement)) {
+        while (query.next()) {
+            for (int i = 0; i < query.record().count(); ++i) {
+                columns << (query.isNull(i) ? u"NULL"_s : query.value(i).toString());
+            }
+        }
+    }
+    return columns;
+}
+
+// The ingredient view with two library rows named 豆腐 that differ in every column, and one other ingredient.
+struct EntryPanel
+{
+    EntryPanel()
+    {
+        view.fixture.Execute(
+            u"insert into 营养库 (种类, 名称, 能量, 重量, 食疗作用, 烹饪指导, 营养分析, 适合人群, 食物相克, 蛋白质) "
+            u"values ('豆类', '豆腐', 81, 100, '清热', '切块', '高蛋白', '老人', '菠菜', 8.1), "
+            u"('豆制品', '豆腐', 50, 60, '润燥', '煎', '钙', '儿童', '0', 5), "
+            u"('肉类', '猪肉', 143, 100, '0', '0', '0', '0', '0', 20.3), "
+            u"('', '无类', 1, 1, '0', '0', '0', '0', '0', NULL), (NULL, '空类', 1, 1, '0', '0', '0', '0', '0', NULL)"_s);
+    }
+
+    bool Open()
+    {
+        if (!view.Open()) {
+            return false;
+        }
+        entry = std::make_unique<IngredientEntry>(view.ui, view.database, services);
+        view.ui.分组框6->show();
+        return true;
+    }
+
+    void Type(const QString& name, const QString& portion, const QString& energy, const QString& effect = {})
+    {
+        view.ui.编辑框7->setText(name);
+        view.ui.编辑框8->setText(portion);
+        view.ui.编辑框9->setText(energy);
+        view.ui.编辑框12->setPlainText(effect);
+    }
+
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QStringList Library() { return Dump(view.database, u"营养库"_s); }
+    QStringList Favourites() { return Dump(view.database, u"原料收藏"_s); }
+
+    RecipeViewFixture view;
+    FakePlatformServices services;
+    std::unique_ptr<IngredientEntry> entry;
+};
+
+} // namespace
+
+class TestIngredientEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openingOffersTheCategoriesAndKeepsTheTyping();
+    void incompleteEntryStaysOpen_data();
+    void incompleteEntryStaysOpen();
+    void existingNameAnsweredNoWritesNothing();
+    void existingNameAnsweredYesChangesFourColumnsOfEveryRow();
+    void newIngredientJoinsTheLibraryAndTheFavourites_data();
+    void newIngredientJoinsTheLibraryAndTheFavourites();
+    void refusedFavouriteLeavesNoLibraryRow();
+    void amountsThatAreNoNumbersWriteNothing_data();
+    void amountsThatAreNoNumbersWriteNothing();
+};
+
+void TestIngredientEntry::openingOffersTheCategoriesAndKeepsTheTyping()
+{
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    view.ui.组合框8->addItems({u"上次的"_s});
+    panel.Type(u"豆浆"_s, u"250"_s, u"80"_s, u"补钙"_s);
+
+    panel.Click(view.ui.按钮9);
+    QVERIFY(!view.ui.分组框5->isHidden());
+    QStringList categories;
+    for (int i = 0; i < view.ui.组合框8->count(); ++i) {
+        categories << view.ui.组合框8->itemText(i);
+    }
+    categories.sort();
+    QCOMPARE(categories, QStringList({u"肉类"_s, u"豆制品"_s, u"豆类"_s}));
+    QCOMPARE(view.ui.组合框8->currentText(), u"其他"_s);
+    QCOMPARE(view.ui.编辑框7->text(), u"豆浆"_s);
+    QCOMPARE(view.ui.编辑框12->toPlainText(), u"补钙"_s);
+
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮8);
+    QVERIFY(view.ui.分组框5->isHidden());
+    QCOMPARE(view.ui.编辑框8->text(), u"250"_s);
+    QCOMPARE(panel.Library(), library);
+    QVERIFY(panel.services.messages.isEmpty());
+}
+
+void TestIngredientEntry::incompleteEntryStaysOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("portion");
+    QTest::addColumn<QString>("energy");
+    QTest::newRow("no name") << QString() << u"100"_s << u"30"_s;
+    QTest::newRow("no portion") << u"豆浆"_s << QString() << u"30"_s;
+    QTest::newRow("no energy") << u"豆浆"_s << u"100"_s << QString();
+}
+
+void TestIngredientEntry::incompleteEntryStaysOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, portion);
+    QFETCH(QString, energy);
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮9);
+    panel.Type(name, portion, energy);
+
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.messages, QStringList{u"信息未填写完整"_s});
+    QVERIFY(panel.services.questions.isEmpty());
+    QVERIFY(!view.ui.分组框5->isHidden());
+    QCOMPARE(view.ui.编辑框7->text(), name);
+    QCOMPARE(panel.Library(), library);
+    QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntry::existingNameAnsweredNoWritesNothing()
+{
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮9);
+    panel.Type(u"豆腐"_s, u"100"_s, u"76"_s);
+
+    panel.services.answers << false;
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.questions, QStringList{u"原料已经存在，确认添加？"_s});
+    QVERIFY(panel.services.messages.isEmpty());
+    QVERIFY(view.ui.分组框5->isHidden());
+    QCOMPARE(panel.Library(), library);
+    QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntry::existingNameAnsweredYesChangesFourColumnsOfEveryRow()
+{
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QString others = u"select * from 营养库 where 名称<>'豆腐' order by rowid"_s;
+    const QStringList othersBefore = Row(view.database, others);
+    panel.Click(view.ui.按钮9);
+    view.ui.组合框8->setEditText(u"豆制品"_s);
+    panel.Type(u"豆腐"_s, u"200"_s, u"162.5"_s, u"益气和中"_s);
+
+    panel.services.answers << true;
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.questions.size(), 1);
+    QVERIFY(panel.services.messages.isEmpty());
+    QVERIFY(view.ui.分组框5->isHidden());
+    const QString columns = u"select 种类, 能量, 重量, 食疗作用, 烹饪指导, 营养分析, 适合人群, 食物相克, 蛋白质 "_s
+                            u"from 营养库 where 名称='豆腐' order by rowid"_s;
+    QCOMPARE(Row(view.database, columns),
+             QStringList({u"豆制品"_s, u"162.5"_s, u"200"_s, u"益气和中"_s, u"切块"_s, u"高蛋白"_s, u"老人"_s,
+                          u"菠菜"_s, u"8.1"_s, u"豆制品"_s, u"162.5"_s, u"200"_s, u"益气和中"_s, u"煎"_s, u"钙"_s,
+                          u"儿童"_s, u"0"_s, u"5"_s}));
+    QCOMPARE(Row(view.database, others), othersBefore);
+    QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntry::newIngredientJoinsTheLibraryAndTheFavourites_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("the category left at 其他") << u"其他"_s << u"补虚润燥"_s;
+    QTest::newRow("a category no ingredient had") << u"自制饮品"_s << u"补虚润燥"_s;
+    QTest::newRow("empty category and note stay empty texts") << QString() << QString();
+}
+
+void TestIngredientEntry::newIngredientJoinsTheLibraryAndTheFavourites()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, effect);
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮9);
+    if (category != u"其他"_s) {
+        view.ui.组合框8->setEditText(category);
+    }
+    panel.Type(u"豆浆"_s, u"100"_s, u"250"_s, effect);
+
+    panel.Click(view.ui.按钮7);
+    QVERIFY(panel.services.questions.isEmpty());
+    QCOMPARE(panel.services.messages, QStringList{u"添加成功"_s});
+    QVERIFY(view.ui.分组框5->isHidden());
+    // The energy and portion are stored as the numbers typed; the columns not entered stay unrecorded.
+    QCOMPARE(Row(view.database, u"select 种类, 能量, 重量, typeof(能量), typeof(重量), 食疗作用, 烹饪指导, 蛋白质 "_s
+                                u"from 营养库 where 名称='豆浆'"_s),
+             QStringList({category.isNull() ? u""_s : category, u"250"_s, u"100"_s, u"real"_s, u"real"_s,
+                          effect.isNull() ? u""_s : effect, u"NULL"_s, u"NULL"_s}));
+    QCOMPARE(panel.Library().size(), library.size() + 1);
+    QCOMPARE(panel.Favourites(), QStringList{u"豆浆"_s});
+
+    // Reopening shows the last entry again, with the category back at "其他".
+    view.ui.组合框8->setEditText(u"豆制品"_s);
+    panel.Click(view.ui.按钮9);
+    QCOMPARE(view.ui.编辑框7->text(), u"豆浆"_s);
+    QCOMPARE(view.ui.编辑框9->text(), u"250"_s);
+    QCOMPARE(view.ui.组合框8->currentText(), u"其他"_s);
+}
+
+void TestIngredientEntry::refusedFavouriteLeavesNoLibraryRow()
+{
+    // One message, not "添加失败" then "添加成功": the library row and its favourite are kept together or not at all.
+    EntryPanel panel;
+    QVERIFY(panel.view.fixture.Execute(
+        u"create trigger refuse before insert on 原料收藏 begin select raise(abort, 'refused'); end"_s));
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮9);
+    panel.Type(u"豆浆"_s, u"100"_s, u"250"_s);
+
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.messages, QStringList{u"添加失败"_s});
+    QVERIFY(view.ui.分组框5->isHidden());
+    QCOMPARE(panel.Library(), library);
+    QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntry::amountsThatAreNoNumbersWriteNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("portion");
+    QTest::addColumn<QString>("energy");
+    QTest::addColumn<QString>("message");
+    const QString added = u"添加失败"_s;
+    const QString changed = u"修改错误"_s;
+    const QStringList bad{u"abc"_s, u"1,5"_s, u"1e999"_s, u"nan"_s, u"inf"_s, u"-inf"_s, u"   "_s, u"12克"_s};
+    for (const QString& text : bad) {
+        QTest::addRow("new, portion \"%s\"", qPrintable(text)) << u"豆浆"_s << text << u"30"_s << added;
+        QTest::addRow("new, energy \"%s\"", qPrintable(text)) << u"豆浆"_s << u"100"_s << text << added;
+        QTest::addRow("existing, portion \"%s\"", qPrintable(text)) << u"豆腐"_s << text << u"30"_s << changed;
+        QTest::addRow("existing, energy \"%s\"", qPrintable(text)) << u"豆腐"_s << u"100"_s << text << changed;
+    }
+}
+
+void TestIngredientEntry::amountsThatAreNoNumbersWriteNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, portion);
+    QFETCH(QString, energy);
+    QFETCH(QString, message);
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    RecipeViewFixture& view = panel.view;
+    const QStringList library = panel.Library();
+    panel.Click(view.ui.按钮9);
+    panel.Type(name, portion, energy);
+
+    panel.services.answers << true;
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.messages, QStringList{message});
+    QVERIFY(view.ui.分组框5->isHidden());
+    QCOMPARE(panel.Library(), library);
+    QVERIFY(panel.Favourites().isEmpty());
+}
+
+QTEST_MAIN(TestIngredientEntry)
+#include "tst_ingrediententry.moc"

@@ -1,0 +1,209 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "data/schema.h"
+#include "fakeplatformservices.h"
+#include "fixturedatabase.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+template <typename Unit> Unit* Find(QWidget* window, const QString& name)
+{
+    auto* unit = window->findChild<Unit*>(name);
+    if (!unit) {
+        qFatal("no unit named %s", qPrintable(name));
+    }
+    return unit;
+}
+
+// Picks an item from the combo's drop-down list with the keyboard, as a user would.
+void ChooseNutrient(QWidget* window, int index)
+{
+    auto* combo = Find<QComboBox>(window, u"组合框2"_s);
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(index, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+}
+
+QStringList Titles(const QTreeWidget* ranking)
+{
+    QStringList titles;
+    for (int column = 0; column < ranking->columnCount(); ++column) {
+        titles << ranking->headerItem()->text(column);
+    }
+    return titles;
+}
+
+Rows Shown(const QTreeWidget* ranking)
+{
+    Rows rows;
+    for (int row = 0; row < ranking->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = ranking->topLevelItem(row);
+        rows << QStringList{item->text(0), item->text(1)};
+    }
+    return rows;
+}
+
+// Sixty recipes, inserted out of order: 能量 rises with the number in the name and 蛋白质 falls with it.
+bool AddSixtyRecipes(FixtureDatabase& fixture)
+{
+    for (int i = 0; i < 60; ++i) {
+        const int n = (i * 37) % 60;
+        if (!fixture.Execute(u"insert into 菜谱 (名称, 能量, 蛋白质) values (?, ?, ?)"_s,
+                             {u"菜%1"_s.arg(n), n + 0.5, 60 - n})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestNutrientRanking : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startOffersTheRankingNutrients();
+    void onlyTheFiftyHighestAreListed();
+    void fewerRecipesThanRows_data();
+    void fewerRecipesThanRows();
+    void doubleClickOpensTheRecipe_data();
+    void doubleClickOpensTheRecipe();
+};
+
+void TestNutrientRanking::startOffersTheRankingNutrients()
+{
+    FixtureDatabase fixture;
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    auto* combo = Find<QComboBox>(window.get(), u"组合框2"_s);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items << combo->itemText(i);
+    }
+    QCOMPARE(items, RankingNutrients());
+    QCOMPARE(items.size(), 24);
+    QCOMPARE(combo->currentText(), QString()); // nothing is ranked before the user chooses
+    QVERIFY(Find<QTreeWidget>(window.get(), u"超级列表框1"_s)->isHidden());
+}
+
+void TestNutrientRanking::onlyTheFiftyHighestAreListed()
+{
+    FixtureDatabase fixture;
+    QVERIFY(AddSixtyRecipes(fixture));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    auto* ranking = Find<QTreeWidget>(window.get(), u"超级列表框1"_s);
+
+    ChooseNutrient(window.get(), 0);
+    QVERIFY(!ranking->isHidden());
+    QCOMPARE(Titles(ranking), QStringList({u"名称"_s, u"能量"_s}));
+    Rows byEnergy;
+    for (int n = 59; n >= 10; --n) {
+        byEnergy << QStringList{u"菜%1"_s.arg(n), u"%1.5"_s.arg(n)};
+    }
+    QCOMPARE(Shown(ranking), byEnergy);
+
+    // The typed text plays no part: the chosen position alone names the column.
+    Find<QComboBox>(window.get(), u"组合框2"_s)->setEditText(u"能量"_s);
+    ChooseNutrient(window.get(), 1);
+    QCOMPARE(Titles(ranking), QStringList({u"名称"_s, u"蛋白质"_s}));
+    QCOMPARE(ranking->columnWidth(0), 200);
+    QCOMPARE(ranking->columnWidth(1), 200);
+    Rows byProtein;
+    for (int n = 0; n < 50; ++n) {
+        byProtein << QStringList{u"菜%1"_s.arg(n), QString::number(60 - n)};
+    }
+    QCOMPARE(Shown(ranking), byProtein);
+}
+
+void TestNutrientRanking::fewerRecipesThanRows_data()
+{
+    QTest::addColumn<int>("recipes");
+    QTest::addColumn<Rows>("expected");
+    QTest::newRow("no recipe gives the columns and no row") << 0 << Rows{};
+    QTest::newRow("every recipe once, an unrecorded value last and empty")
+        << 3 << Rows{{u"乙"_s, u"0.00017"_s}, {u"甲"_s, u"0"_s}, {u"丙"_s, QString()}};
+}
+
+void TestNutrientRanking::fewerRecipesThanRows()
+{
+    QFETCH(int, recipes);
+    QFETCH(Rows, expected);
+    FixtureDatabase fixture;
+    const QList<std::pair<QString, QVariant>> all{{u"丙"_s, QVariant()}, {u"甲"_s, 0}, {u"乙"_s, 0.00017}};
+    for (int i = 0; i < recipes; ++i) {
+        QVERIFY(fixture.Execute(u"insert into 菜谱 (名称, 锰) values (?, ?)"_s, {all[i].first, all[i].second}));
+    }
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    auto* ranking = Find<QTreeWidget>(window.get(), u"超级列表框1"_s);
+
+    ChooseNutrient(window.get(), RankingNutrients().indexOf(u"锰"_s));
+    QVERIFY(!ranking->isHidden());
+    QCOMPARE(Titles(ranking), QStringList({u"名称"_s, u"锰"_s}));
+    QCOMPARE(Shown(ranking), expected);
+}
+
+void TestNutrientRanking::doubleClickOpensTheRecipe_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("ingredients");
+    QTest::newRow("a row opens its recipe") << 1 << u"主料:鸡蛋"_s;
+    QTest::newRow("no row selected opens the empty name") << -1 << u"主料:\r\n辅料:\r\n调料:"_s;
+}
+
+void TestNutrientRanking::doubleClickOpensTheRecipe()
+{
+    QFETCH(int, row);
+    QFETCH(QString, ingredients);
+    FixtureDatabase fixture;
+    QVERIFY(fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 能量) values "
+                            u"('番茄汤', '番茄', '0', '0', 90), ('蛋羹', '鸡蛋', '0', '0', 80)"_s));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* ranking = Find<QTreeWidget>(window.get(), u"超级列表框1"_s);
+    auto* shownIngredients = Find<QLabel>(window.get(), u"标签2"_s);
+    shownIngredients->setText(u"上一个菜谱"_s);
+    ChooseNutrient(window.get(), 0);
+
+    QPoint where;
+    if (row >= 0) {
+        where = ranking->visualItemRect(ranking->topLevelItem(row)).center();
+    } else {
+        ranking->clearSelection();
+        where = QPoint(10, ranking->viewport()->height() - 5); // below the last row
+    }
+    // A double-click arrives as a click followed by a double-click event.
+    QTest::mouseClick(ranking->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(ranking->viewport(), Qt::LeftButton, {}, where);
+    QVERIFY(ranking->isHidden());
+    QCOMPARE(shownIngredients->text(), ingredients);
+}
+
+QTEST_MAIN(TestNutrientRanking)
+#include "tst_nutrientranking.moc"

@@ -1,0 +1,135 @@
+#include "app/chinesefonts.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "fakeplatformservices.h"
+#include "fixturedatabase.h"
+#include "resources/namelistview.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace pomvale;
+
+namespace {
+
+template <typename Unit> Unit* Find(QWidget* window, const QString& name)
+{
+    auto* unit = window->findChild<Unit*>(name);
+    if (!unit) {
+        qFatal("no unit named %s", qPrintable(name));
+    }
+    return unit;
+}
+
+// The text of a PDF as poppler reads it back, one entry per printed line.
+QStringList PdfLines(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (pdftotext.isEmpty()) {
+        qWarning("pdftotext is missing; make test installs poppler-utils");
+        return {};
+    }
+    QProcess process;
+    process.start(pdftotext, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
+    if (!process.waitForFinished() || process.exitCode() != 0) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    // The page ends with a form feed and the text with a line break.
+    while (!lines.isEmpty() && (lines.last().isEmpty() || lines.last() == u"\f"_s)) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestRecipePrinting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void nothingChosenPrintsNothing();
+    void printedLines_data();
+    void printedLines();
+};
+
+void TestRecipePrinting::initTestCase()
+{
+    // As the program does at start, so 宋体 prints in an installed Chinese face.
+    InstallChineseFonts();
+}
+
+void TestRecipePrinting::nothingChosenPrintsNothing()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"番茄汤"_s, 90, u"番茄"_s));
+    fixture.Release();
+    QTemporaryDir output;
+    FakePlatformServices services;
+    services.printFile = output.filePath(u"recipe.pdf"_s);
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+
+    QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮4"_s), Qt::LeftButton);
+    QCOMPARE(services.messages, QStringList{u"请选择要打印的菜谱"_s});
+    QVERIFY(services.printed.isEmpty());
+    QVERIFY(!QFile::exists(services.printFile));
+}
+
+void TestRecipePrinting::printedLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("recipeRow");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("every part, a method of two lines")
+        << u"番茄炒蛋"_s
+        << u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量) values "
+           u"('番茄炒蛋', '番茄 200克', '葱 5克', '盐 2克', '1. 切块\r\n2. 炒熟', '酸甜开胃', 180)"_s
+        << QStringList{u"番茄炒蛋"_s,         u"主料:番茄 200克"_s, u"辅料:葱 5克"_s,      u"调料:盐 2克"_s,
+                       u"烹饪方法:1. 切块"_s, u"2. 炒熟"_s,         u"健康提示:酸甜开胃"_s};
+    QTest::newRow("a health tip of 0 prints its caption alone")
+        << u"白粥"_s
+        << u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量) values "
+           u"('白粥', '大米 50克', '0', '0', '煮', '0', 170)"_s
+        << QStringList{u"白粥"_s, u"主料:大米 50克"_s, u"烹饪方法:煮"_s, u"健康提示:"_s};
+    QTest::newRow("a name the recipe table lacks prints the captions alone")
+        << u"失踪的菜"_s << QString()
+        << QStringList{u"失踪的菜"_s, u"主料:"_s, u"辅料:"_s, u"调料:"_s, u"烹饪方法:"_s, u"健康提示:"_s};
+}
+
+void TestRecipePrinting::printedLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, recipeRow);
+    QFETCH(QStringList, lines);
+    FixtureDatabase fixture;
+    // The full list comes from 排序, so a name can be listed there while 菜谱 has no row for it.
+    QVERIFY(fixture.Execute(u"insert into 排序 (名称, 卡路里) values (?, 1)"_s, {name}));
+    if (!recipeRow.isEmpty()) {
+        QVERIFY(fixture.Execute(recipeRow));
+    }
+    fixture.Release();
+    QTemporaryDir output;
+    FakePlatformServices services;
+    services.printFile = output.filePath(u"recipe.pdf"_s);
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    auto* recipes = Find<NameListView>(window.get(), u"列表框1"_s);
+    QCOMPARE(recipes->Names(), QStringList{name});
+
+    QTest::mouseClick(recipes->viewport(), Qt::LeftButton, {}, recipes->RowRect(0).center());
+    QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮4"_s), Qt::LeftButton);
+    QVERIFY(services.messages.isEmpty());
+    QCOMPARE(services.printed, QStringList{lines.join(u"\r\n"_s)});
+    QCOMPARE(PdfLines(services.printFile), lines);
+}
+
+QTEST_MAIN(TestRecipePrinting)
+#include "tst_recipeprinting.moc"
