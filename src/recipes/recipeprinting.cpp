@@ -37,6 +37,8 @@ QString PrintedRecipeText(const QString& name, const QString& ingredients, const
 
 void PrintTextBlock(const QString& text, QPagedPaintDevice& device)
 {
+    // Margins wide enough for any printer's unprintable edge and for binding; a printer that needs more keeps its own.
+    device.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&device)) {
         return;
