@@ -13,6 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace pomvale {
 
+namespace {
+
+// The most rows a ranking shows; only that many are ever read, however many recipes there are.
+constexpr int kRowLimit = 50;
+
+} // namespace
+
 NutrientRanking::NutrientRanking(Ui::MainWindow& ui, Database& database, RecipeDetail& detail, QObject* parent)
     : QObject(parent)
     , m_ui(ui)
@@ -49,7 +56,6 @@ void NutrientRanking::OnNutrientChosen(int index)
     ranking->setColumnWidth(0, 200);
     ranking->setColumnWidth(1, 200);
     ranking->show();
-    ranking->raise();
     LoadNutrientRanking(nutrient);
 }
 
@@ -60,8 +66,8 @@ void NutrientRanking::LoadNutrientRanking(const QString& nutrient)
     if (!RankingNutrients().contains(nutrient)) {
         return;
     }
-    // The database orders the whole table; the walk stops after the rows shown, so a large table costs no
-    // more reading than a small one. No LIMIT clause, which not every engine the program opens understands.
+    // The database orders the whole table and the walk stops after the rows shown, so however many recipes there
+    // are, no more rows are read. No LIMIT clause: not every engine the program can open understands one.
     ResultSet result =
         m_database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient + u" DESC"_s);
     result.MoveFirst();

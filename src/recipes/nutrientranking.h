@@ -19,9 +19,6 @@ class NutrientRanking : public QObject
     Q_OBJECT
 
 public:
-    // The most rows a ranking shows; only that many are ever read, however many recipes there are.
-    static constexpr int kRowLimit = 50;
-
     NutrientRanking(Ui::MainWindow& ui, Database& database, RecipeDetail& detail, QObject* parent = nullptr);
 
     // Offers the ranking nutrients in 组合框2; run once, as the last fill of the start-up.

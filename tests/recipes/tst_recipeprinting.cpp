@@ -26,8 +26,8 @@ template <typename Unit> Unit* Find(QWidget* window, const QString& name)
     return unit;
 }
 
-// The text of a PDF as poppler reads it back, one entry per printed line.
-QStringList PdfLines(const QString& path)
+// The text of a PDF as poppler reads it back, one entry per printed line; pages end with a form feed.
+QString PdfText(const QString& path)
 {
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
     if (pdftotext.isEmpty()) {
@@ -39,10 +39,19 @@ QStringList PdfLines(const QString& path)
     if (!process.waitForFinished() || process.exitCode() != 0) {
         return {};
     }
-    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-    // The page ends with a form feed and the text with a line break.
-    while (!lines.isEmpty() && (lines.last().isEmpty() || lines.last() == u"\f"_s)) {
-        lines.removeLast();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The printed lines of every page in turn; poppler ends each page with an empty line of its own.
+QStringList PdfLines(const QString& path)
+{
+    QStringList lines;
+    for (const QString& page : PdfText(path).split(u'\f', Qt::SkipEmptyParts)) {
+        QStringList pageLines = page.split(u'\n');
+        while (!pageLines.isEmpty() && pageLines.last().isEmpty()) {
+            pageLines.removeLast();
+        }
+        lines << pageLines;
     }
     return lines;
 }
@@ -58,6 +67,7 @@ private Q_SLOTS:
     void nothingChosenPrintsNothing();
     void printedLines_data();
     void printedLines();
+    void longTextRunsOntoFurtherPages();
 };
 
 void TestRecipePrinting::initTestCase()
@@ -129,6 +139,20 @@ void TestRecipePrinting::printedLines()
     QVERIFY(services.messages.isEmpty());
     QCOMPARE(services.printed, QStringList{lines.join(u"\r\n"_s)});
     QCOMPARE(PdfLines(services.printFile), lines);
+}
+
+void TestRecipePrinting::longTextRunsOntoFurtherPages()
+{
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) {
+        lines << u"第%1步：切块，下锅"_s.arg(i);
+    }
+    QTemporaryDir output;
+    FakePlatformServices services;
+    services.printFile = output.filePath(u"long.pdf"_s);
+    services.PrintText(lines.join(u"\r\n"_s));
+    QVERIFY(PdfText(services.printFile).count(u'\f') >= 2);
+    QCOMPARE(PdfLines(services.printFile), lines); // none lost or repeated at a page break
 }
 
 QTEST_MAIN(TestRecipePrinting)
