@@ -1,3 +1,5 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
 #include "fakeplatformservices.h"
 #include "favourites/favourites.h"
 #include "ingredients/ingredientlists.h"
@@ -7,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void addingTellsHowItWent();
     void deletingReloadsTheFavourites_data();
     void deletingReloadsTheFavourites();
+    void theToolbarsModesReachTheMenus();
 };
 
 void TestFavourites::theModeChoosesMenuAndTable_data()
@@ -279,6 +283,39 @@ void TestFavourites::deletingReloadsTheFavourites()
     QCOMPARE(Kept(view.database, u"菜谱收藏"_s), kept);
     QCOMPARE(view.ui.列表框1->Names(), kept);
     QCOMPARE(favourites.services.messages, messages);
+}
+
+void TestFavourites::theToolbarsModesReachTheMenus()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"红烧肉"_s, 500));
+    QVERIFY(fixture.Execute(u"insert into 菜谱收藏 (名称) values ('清蒸鱼'), ('清蒸鱼')"_s));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* recipes = window->findChild<NameListView*>(u"列表框1"_s);
+    const auto toolbarButton = [&](int index) {
+        QTest::mouseClick(window->findChild<QToolButton*>(u"工具按钮%1"_s.arg(index)), Qt::LeftButton);
+    };
+
+    toolbarButton(3); // the favourite recipes
+    Select(recipes, 0);
+    services.menuChoices << 0;
+    RightClick(recipes, 0);
+    QCOMPARE(services.menus, QList<QStringList>{{u"删除"_s}});
+    QCOMPARE(recipes->Names(), QStringList());
+
+    toolbarButton(0); // all recipes again
+    Select(recipes, 0);
+    services.menuChoices << 0;
+    RightClick(recipes, 0);
+    QCOMPARE(services.menus.last(), QStringList{u"添加到收藏"_s});
+    QCOMPARE(services.messages, QStringList{u"添加成功"_s});
+    toolbarButton(3);
+    QCOMPARE(recipes->Names(), QStringList{u"红烧肉"_s});
 }
 
 QTEST_MAIN(TestFavourites)

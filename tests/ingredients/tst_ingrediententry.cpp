@@ -1,3 +1,5 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
 #include "fakeplatformservices.h"
 #include "ingredients/ingrediententry.h"
 #include "recipeviewfixture.h"
@@ -5,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void refusedFavouriteLeavesNoLibraryRow();
     void amountsThatAreNoNumbersWriteNothing_data();
     void amountsThatAreNoNumbersWriteNothing();
+    void aNewIngredientIsAmongMyIngredients();
 };
 
 void TestIngredientEntry::openingOffersTheCategoriesAndKeepsTheTyping()
@@ -303,6 +307,29 @@ void TestIngredientEntry::amountsThatAreNoNumbersWriteNothing()
     QVERIFY(view.ui.分组框5->isHidden());
     QCOMPARE(panel.Library(), library);
     QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntry::aNewIngredientIsAmongMyIngredients()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.Execute(u"insert into 营养库 (种类, 名称, 能量, 重量) values ('豆类', '豆腐', 81, 100)"_s));
+    fixture.Release();
+    FakePlatformServices services;
+    const auto window = StartMainWindow(fixture.Directory(), services);
+    QVERIFY(window);
+    const auto find = [&](const QString& name) { return window->findChild<QWidget*>(name); };
+
+    QTest::mouseClick(window->findChild<QToolButton*>(u"工具按钮2"_s), Qt::LeftButton); // the ingredient view
+    QTest::mouseClick(find(u"按钮9"_s), Qt::LeftButton);
+    QVERIFY(!find(u"分组框5"_s)->isHidden());
+    window->findChild<QLineEdit*>(u"编辑框7"_s)->setText(u"豆浆"_s); // key clicks carry no Chinese text
+    QTest::keyClicks(find(u"编辑框8"_s), u"100"_s);
+    QTest::keyClicks(find(u"编辑框9"_s), u"31"_s);
+    QTest::mouseClick(find(u"按钮7"_s), Qt::LeftButton);
+    QCOMPARE(services.messages, QStringList{u"添加成功"_s});
+
+    QTest::mouseClick(window->findChild<QToolButton*>(u"工具按钮4"_s), Qt::LeftButton); // my ingredients
+    QCOMPARE(window->findChild<NameListView*>(u"列表框5"_s)->Names(), QStringList{u"豆浆"_s});
 }
 
 QTEST_MAIN(TestIngredientEntry)
