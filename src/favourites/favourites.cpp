@@ -81,13 +81,8 @@ void Favourites::AddToFavourites(const QString& table, NameListView* list)
 
 void Favourites::DeleteFavourite(const QString& table, NameListView* list)
 {
-    // With nothing chosen the empty name is deleted, which removes nothing but an empty favourite. A null text
-    // would bind as NULL and match no row at all.
-    QString name = list->SelectedName();
-    if (name.isNull()) {
-        name = u""_s;
-    }
-    if (!m_database.ExecuteStatement(u"delete from "_s + table + u" where 名称=?"_s, {name})) {
+    // With nothing chosen the empty name is deleted, which removes nothing but an empty favourite.
+    if (!m_database.ExecuteStatement(u"delete from "_s + table + u" where 名称=?"_s, {list->SelectedName()})) {
         m_services.ShowMessage(u"删除失败"_s);
     }
     // Reloaded whatever happened, so the list shows what the table now holds.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace pomvale {
 
 int NameListModel::rowCount(const QModelIndex& parent) const
@@ -164,7 +166,9 @@ int NameListView::Count() const
 
 QString NameListView::Name(int row) const
 {
-    return m_model->Name(row).toString();
+    // No row, like an empty name, is the empty text; a null text would be bound as NULL and match nothing.
+    const QString name = m_model->Name(row).toString();
+    return name.isNull() ? u""_s : name;
 }
 
 QStringList NameListView::Names() const
