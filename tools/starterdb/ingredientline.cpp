@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +117,20 @@ std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
             if (denominator > 0) {
                 value /= denominator;
                 j = k;
+            }
+        }
+        // "份数*1.5 // 1": floor division, as the recipe's own formula for a whole count.
+        qsizetype k = SkipSpaces(text, j);
+        if (k + 2 < text.size() && text[k] == u'/' && text[k + 1] == u'/') {
+            const qsizetype divisorStart = SkipSpaces(text, k + 2);
+            qsizetype divisorEnd = divisorStart;
+            while (divisorEnd < text.size() && text[divisorEnd].isDigit() && text[divisorEnd].unicode() < 128) {
+                ++divisorEnd;
+            }
+            const double divisor = text.mid(divisorStart, divisorEnd - divisorStart).toDouble();
+            if (divisor > 0) {
+                value = std::floor(value / divisor);
+                j = divisorEnd;
             }
         }
         *end = j;
@@ -269,7 +284,8 @@ std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
     return tokens.first().amount;
 }
 
-constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~";
+// "或" ends a name too: of "白糖或红糖" the first is taken, as with "五花肉/瘦肉".
+constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~或";
 const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s};
 
 // The name at the start of a segment, after any amount that comes first ("一个鸡蛋").
@@ -336,6 +352,65 @@ bool StartsWithAmount(QStringView segment, const QList<Token>& tokens)
     return !tokens.isEmpty() && tokens.first().begin == SkipSpaces(segment, 0);
 }
 
+// A count without a unit right after the name ("鸡蛋 2", "鸡蛋 （1.5 // 1 向下取整）"): so many pieces. Only when
+// nothing after the number could be a unit or a word of its own ("菜码 4-10 种" is no count).
+std::optional<StatedAmount> BareCount(QStringView text, const QString& name)
+{
+    qsizetype i = text.indexOf(name);
+    if (i < 0) {
+        return std::nullopt;
+    }
+    i += name.size();
+    while (i < text.size() && (text[i].isSpace() || QStringView(u"（(:：=").contains(text[i]))) {
+        ++i;
+    }
+    qsizetype end = 0;
+    std::optional<double> value = ReadNumber(text, i, &end);
+    if (!value) {
+        return std::nullopt;
+    }
+    qsizetype k = SkipSpaces(text, end);
+    if (k < text.size() && kRangeWords.contains(text[k])) {
+        qsizetype secondEnd = 0;
+        const std::optional<double> second = ReadNumber(text, SkipSpaces(text, k + 1), &secondEnd);
+        if (!second) {
+            return std::nullopt;
+        }
+        value = (*value + *second) / 2.0;
+        k = SkipSpaces(text, secondEnd);
+    }
+    const bool ends = k >= text.size() || QStringView(u"，,、）);；。").contains(text[k]) ||
+                      text.mid(k).startsWith(u"向下取整");
+    if (!ends || *value <= 0.0) {
+        return std::nullopt;
+    }
+    return StatedAmount{*value, u"个"_s};
+}
+
+// "如果 面条 选择了 挂面 ：150g": the amount of the option named, which stands for the food named first.
+std::optional<IngredientLine> ReadChoice(const QString& text)
+{
+    static const QStringList chosen = {u"选择了"_s, u"选择"_s, u"选用了"_s, u"选用"_s, u"用"_s};
+    for (const QString& word : chosen) {
+        const qsizetype at = text.indexOf(word);
+        if (at < 0) {
+            continue;
+        }
+        const QString after = text.mid(at + word.size());
+        const QList<Token> tokens = FindAmounts(after);
+        const QString name = ReadName(after, tokens);
+        if (name.isEmpty() || tokens.isEmpty()) {
+            return std::nullopt;
+        }
+        IngredientLine line{name, PreferredAmount(tokens), {}};
+        const qsizetype prefix = text.startsWith(u"如果"_s) ? 2 : 1;
+        const QString condition = text.mid(prefix, at - prefix);
+        line.alias = ReadName(condition, FindAmounts(condition));
+        return line;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
@@ -358,10 +433,19 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     }
     // "盐量 = 兔肉斤数 * 2 克" scales with another ingredient's weight; no amount can be read from it.
     const bool relative = text.contains(u"斤数"_s);
-    // One serving: "*份数", "份数 *", "份数*2 个" all leave just the amount.
+    // One serving: "*份数", "份数 *", "份数*2 个" all leave just the amount. A '*' also marks emphasis.
     text.replace(u"份数"_s, u" "_s);
     text.replace(u'*', u' ');
     text.replace(u'×', u' ');
+    text.replace(u'\\', u' ');
+    // A line that begins with a condition is a cook's remark ("如果觉得酱料较为清淡，可以加入 2 至 5 克盐"), unless
+    // it gives the amount of one option ("如果 面条 选择了 挂面：150g").
+    if (text.startsWith(u"如果"_s) || text.startsWith(u"若"_s)) {
+        if (const std::optional<IngredientLine> choice = ReadChoice(text.simplified())) {
+            return {*choice};
+        }
+        return {};
+    }
 
     QList<IngredientLine> lines;
     const QList<QStringView> segments = Segments(text);
@@ -381,16 +465,54 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     }
     if (named.size() >= 2) {
         for (const auto& [segment, tokens] : named) {
-            lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(tokens)};
+            lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(tokens), {}};
         }
         return lines;
     }
     const QList<Token> tokens = FindAmounts(text);
     const QString name = ReadName(text, tokens);
     if (!name.isEmpty()) {
-        lines << IngredientLine{name, relative ? std::nullopt : PreferredAmount(tokens)};
+        std::optional<StatedAmount> amount = PreferredAmount(tokens);
+        if (!amount && !relative) {
+            amount = BareCount(text, name);
+        }
+        lines << IngredientLine{name, relative ? std::nullopt : amount, {}};
     }
     return lines;
+}
+
+QList<StatedAmount> AmountsNextTo(const QString& text, const QString& name)
+{
+    QList<StatedAmount> amounts;
+    if (name.isEmpty()) {
+        return amounts;
+    }
+    const QList<Token> tokens = FindAmounts(text);
+    for (const Token& token : tokens) {
+        // "加入 30g 豆瓣酱", "放入 500 克的排骨", "倒入开水 300ml", "姜 50g"
+        qsizetype after = SkipSpaces(text, token.end);
+        if (text.mid(after).startsWith(u'的')) {
+            after = SkipSpaces(text, after + 1);
+        }
+        bool next = text.mid(after).startsWith(name);
+        qsizetype before = token.begin;
+        while (before > 0 && text[before - 1].isSpace()) {
+            --before;
+        }
+        for (const QString& word : {u"约"_s, u"大约"_s}) {
+            if (!next && before >= word.size() && text.mid(before - word.size(), word.size()) == word) {
+                before -= word.size();
+                while (before > 0 && text[before - 1].isSpace()) {
+                    --before;
+                }
+            }
+        }
+        const bool previous = before >= name.size() && text.mid(before - name.size(), name.size()) == name;
+        if (next || previous) {
+            amounts << token.amount;
+        }
+    }
+    return amounts;
 }
 
 } // namespace pomvale

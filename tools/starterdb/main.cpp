@@ -24,10 +24,9 @@ void PrintSummary(const StarterSummary& summary, QTextStream& out)
     out << "library foods: " << summary.dataFoods + summary.noDataFoods << " (" << summary.dataFoods
         << " with SR24 data, " << summary.noDataFoods << " without)\n";
     out << "recipes read: " << summary.plans.size() << ", kept: " << summary.Count(RecipePlan::Verdict::Keep) << "\n";
-    out << "recipes skipped: no parseable amount " << summary.Count(RecipePlan::Verdict::NoAmounts)
-        << ", namesake ingredient without a weighable amount " << summary.Count(RecipePlan::Verdict::UnweighedNamesake)
-        << ", main ingredient without nutrient data " << summary.Count(RecipePlan::Verdict::MainWithoutData)
-        << ", deep-frying oil (amount eaten unknown) " << summary.Count(RecipePlan::Verdict::FryingOil)
+    out << "recipes left out: under 30 g weighed " << summary.Count(RecipePlan::Verdict::NoAmounts)
+        << ", a substantial food without a weight " << summary.Count(RecipePlan::Verdict::UnweighedSubstantial)
+        << ", a substantial food without nutrient data " << summary.Count(RecipePlan::Verdict::SubstantialWithoutData)
         << ", matched share below " << Percent(kMinimumMatchedShare) << ' '
         << summary.Count(RecipePlan::Verdict::LowShare) << ", repeated name "
         << summary.Count(RecipePlan::Verdict::Duplicate) << "\n";
@@ -45,18 +44,44 @@ void PrintSummary(const StarterSummary& summary, QTextStream& out)
     out << "\n";
 }
 
-// For whoever extends data/starter: every recipe with its verdict, and the unmapped names by weight.
+QString VerdictWord(RecipePlan::Verdict verdict)
+{
+    switch (verdict) {
+    case RecipePlan::Verdict::Keep:
+        return u"kept"_s;
+    case RecipePlan::Verdict::NoAmounts:
+        return u"too little weighed"_s;
+    case RecipePlan::Verdict::UnweighedSubstantial:
+        return u"substantial food without weight"_s;
+    case RecipePlan::Verdict::SubstantialWithoutData:
+        return u"substantial food without data"_s;
+    case RecipePlan::Verdict::LowShare:
+        return u"matched share too low"_s;
+    case RecipePlan::Verdict::Duplicate:
+        return u"repeated name"_s;
+    }
+    return {};
+}
+
+// For whoever extends data/starter: every recipe with its ingredients, the unmapped names by weight, and every
+// recipe left out with its reason.
 void PrintReport(const StarterSummary& summary, QTextStream& out)
 {
     QMap<QString, double> unmappedGrams;
     QMap<QString, int> unmappedCount;
     for (const RecipePlan& plan : summary.plans) {
-        out << "recipe\t" << plan.name << '\t' << int(plan.verdict) << '\t' << Percent(plan.Share()) << '\t'
-            << NumberToText(plan.parsedGrams) << '\t' << plan.unweighed << '\n';
+        out << "recipe\t" << plan.name << '\t' << VerdictWord(plan.verdict) << '\t' << Percent(plan.Share()) << '\t'
+            << NumberToText(plan.parsedGrams) << '\t' << (plan.servings ? NumberToText(*plan.servings) : u"-"_s)
+            << '\n';
         for (const PlannedIngredient& ingredient : plan.ingredients) {
-            out << "  \t" << ingredient.name << '\t' << (ingredient.grams ? NumberToText(*ingredient.grams) : u"-"_s)
-                << '\t' << ingredient.libraryName << '\t' << (ingredient.target ? ingredient.target->uid : u"?"_s)
-                << '\n';
+            QString flags;
+            flags += ingredient.substantial ? u'S' : u'-';
+            flags += ingredient.optional ? u'O' : u'-';
+            flags += ingredient.water ? u'W' : (ingredient.discardedTo ? u'D' : u'-');
+            out << "  \t" << flags << '\t' << ingredient.name << '\t'
+                << (ingredient.grams ? NumberToText(*ingredient.grams) : u"-"_s) << '\t'
+                << NumberToText(ingredient.CountedGrams()) << '\t' << ingredient.libraryName << '\t'
+                << (ingredient.target ? ingredient.target->uid : u"?"_s) << '\t' << ingredient.amountFrom << '\n';
             if (!ingredient.target) {
                 unmappedGrams[ingredient.name] += ingredient.grams.value_or(0.0);
                 ++unmappedCount[ingredient.name];
@@ -68,6 +93,12 @@ void PrintReport(const StarterSummary& summary, QTextStream& out)
               [&unmappedGrams](const QString& a, const QString& b) { return unmappedGrams[a] > unmappedGrams[b]; });
     for (const QString& name : names) {
         out << "unmapped\t" << name << '\t' << NumberToText(unmappedGrams[name]) << '\t' << unmappedCount[name] << '\n';
+    }
+    for (const RecipePlan& plan : summary.plans) {
+        if (plan.verdict != RecipePlan::Verdict::Keep) {
+            out << "left out\t" << plan.name << '\t' << VerdictWord(plan.verdict) << '\t'
+                << (plan.verdict == RecipePlan::Verdict::Duplicate ? u"与已收录的菜谱同名"_s : plan.reason) << '\n';
+        }
     }
 }
 

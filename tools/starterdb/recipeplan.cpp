@@ -87,6 +87,91 @@ bool IsSpicy(const QString& name)
     return std::any_of(words.cbegin(), words.cend(), [&name](const QString& w) { return name.contains(w); });
 }
 
+double PlannedIngredient::CountedGrams() const
+{
+    if (!grams || water) {
+        return 0.0;
+    }
+    if (discardedTo) {
+        return std::min(*discardedTo, *grams);
+    }
+    return *grams * edibleShare.value_or(1.0);
+}
+
+bool IsAromatic(const QString& name)
+{
+    // Cut words that say how it is cut, so "姜丝", "蒜末" and "葱段" are still ginger, garlic and scallion.
+    static const QStringList cuts = {u"丝"_s, u"末"_s, u"片"_s, u"段"_s, u"碎"_s, u"花"_s,
+                                     u"粒"_s, u"蓉"_s, u"泥"_s, u"块"_s, u"圈"_s};
+    static const QSet<QString> aromatics = {
+        u"葱"_s,     u"小葱"_s,     u"大葱"_s,     u"香葱"_s,     u"青葱"_s,       u"葱白"_s,   u"葱绿"_s,
+        u"葱叶"_s,   u"京葱"_s,     u"姜"_s,       u"生姜"_s,     u"老姜"_s,       u"嫩姜"_s,   u"蒜"_s,
+        u"大蒜"_s,   u"蒜瓣"_s,     u"蒜头"_s,     u"独头蒜"_s,   u"葱姜蒜"_s,     u"葱姜"_s,   u"姜蒜"_s,
+        u"香菜"_s,   u"芫荽"_s,     u"香菜叶"_s,   u"干辣椒"_s,   u"辣椒干"_s,     u"干红辣椒"_s, u"小米辣"_s,
+        u"小米椒"_s, u"朝天椒"_s,   u"美人椒"_s,   u"美人辣"_s,   u"子弹头辣椒"_s, u"泡椒"_s,   u"泡姜"_s,
+        u"野山椒"_s, u"干小米椒"_s, u"花椒"_s,     u"青花椒"_s,   u"麻椒"_s,       u"藤椒"_s,   u"八角"_s,
+        u"桂皮"_s,   u"香叶"_s,     u"草果"_s,     u"草寇"_s,     u"草蔻"_s,       u"丁香"_s,   u"小茴香"_s,
+        u"白蔻"_s,   u"豆蔻"_s,     u"山奈"_s,     u"沙姜"_s,     u"良姜"_s,       u"甘草"_s,   u"陈皮"_s,
+        u"薄荷"_s,   u"薄荷叶"_s,   u"芝麻"_s,     u"白芝麻"_s,   u"黑芝麻"_s,     u"熟芝麻"_s, u"紫苏"_s,
+        u"紫苏叶"_s, u"罗勒"_s,     u"罗勒叶"_s,   u"迷迭香"_s,   u"百里香"_s,     u"欧芹"_s,   u"香茅"_s,
+        u"月桂叶"_s, u"干辣椒段"_s, u"香草荚"_s,
+    };
+    if (aromatics.contains(name)) {
+        return true;
+    }
+    for (const QString& cut : cuts) {
+        if (name.size() > cut.size() && name.endsWith(cut) && aromatics.contains(name.chopped(cut.size()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LooksLikeTool(const QString& name)
+{
+    static const QStringList words = {
+        u"锅"_s,   u"碗"_s,   u"盘"_s,     u"刀"_s,   u"铲"_s,   u"秤"_s,   u"量杯"_s, u"杯子"_s, u"袋"_s,
+        u"刷"_s,   u"筷"_s,   u"厨房纸"_s, u"吸油纸"_s, u"保鲜膜"_s, u"锡纸"_s, u"模具"_s, u"机"_s,  u"器"_s,
+        u"盆"_s,   u"砧板"_s, u"案板"_s,   u"夹"_s,   u"手套"_s, u"温度计"_s, u"牙签"_s, u"容器"_s, u"烤箱"_s,
+        u"蒸笼"_s, u"笊篱"_s, u"漏勺"_s,   u"勺子"_s, u"瓶"_s,   u"罐子"_s, u"网"_s,   u"烤架"_s, u"炉"_s,
+        u"纱布"_s, u"棉绳"_s, u"竹签"_s,   u"盒子"_s, u"油纸"_s, u"冰箱"_s, u"计时"_s, u"秒表"_s,
+    };
+    return std::any_of(words.cbegin(), words.cend(), [&name](const QString& w) { return name.contains(w); });
+}
+
+bool IsSubstantial(const PlannedIngredient& ingredient, const QString& recipeName)
+{
+    if (ingredient.water || (ingredient.target && ingredient.target->quality == IngredientTarget::Quality::Ignore)) {
+        return false;
+    }
+    const bool heavy = ingredient.grams.value_or(0.0) >= kSubstantialSauceGrams;
+    const bool namesake = !ingredient.seasoning && SharesNamesake(recipeName, ingredient.name);
+    if (IsAromatic(ingredient.name)) {
+        return false;
+    }
+    if (namesake) {
+        return true;
+    }
+    // Thickeners and coating starch weigh a few grams as a rule; from 20 g they are a food of their own.
+    static const QStringList thickeners = {u"淀粉"_s, u"生粉"_s, u"芡"_s};
+    if (std::any_of(thickeners.cbegin(), thickeners.cend(),
+                    [&ingredient](const QString& w) { return ingredient.name.contains(w); })) {
+        return heavy;
+    }
+    if (ingredient.category.isEmpty()) {
+        // An unmapped name: a food unless it reads as a seasoning or a tool.
+        return ingredient.target ? false
+                                 : (LooksLikeSeasoning(ingredient.name) ? heavy : !LooksLikeTool(ingredient.name));
+    }
+    static const QStringList foods = {u"谷类"_s, u"薯类淀粉"_s, u"豆类及制品"_s, u"蔬菜"_s, u"菌藻"_s, u"水果"_s,
+                                      u"坚果种子"_s, u"畜肉"_s, u"禽肉"_s, u"蛋类"_s, u"奶类"_s, u"水产"_s};
+    if (foods.contains(ingredient.category)) {
+        return true;
+    }
+    // Sauces (调味品) from 20 g; fats, sugar, drinks and the rest only as the dish's namesake.
+    return ingredient.category == u"调味品"_s && heavy;
+}
+
 RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
 {
     RecipePlan plan;
@@ -99,29 +184,70 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
     plan.difficulty = recipe.value(u"difficulty"_s).toInt();
     plan.method = CookingMethod(recipe);
 
+    QStringList steps;
+    for (const QJsonValue& step : recipe.value(u"steps"_s).toArray()) {
+        steps << step.toObject().value(u"description"_s).toString();
+    }
+    QStringList texts{recipe.value(u"description"_s).toString()};
+
     // The list names every ingredient twice: first bare names, then the same with amounts. The second list
     // begins at the first line that states an amount; a line repeated word for word is the first list's copy.
     const QJsonArray lines = recipe.value(u"ingredients"_s).toArray();
     qsizetype first = -1;
     QList<QList<IngredientLine>> parsed;
+    QStringList raw;
     for (const QJsonValue& line : lines) {
-        parsed << ParseIngredientLine(line.toObject().value(u"text_quantity"_s).toString());
+        raw << line.toObject().value(u"text_quantity"_s).toString().trimmed();
+        texts << raw.last();
+        parsed << ParseIngredientLine(raw.last());
         if (first < 0 && std::any_of(parsed.last().cbegin(), parsed.last().cend(),
                                      [](const IngredientLine& l) { return l.amount.has_value(); })) {
             first = parsed.size() - 1;
         }
     }
+    texts << steps;
+    plan.text = texts.join(u'\n');
     if (first < 0) {
         plan.verdict = RecipePlan::Verdict::NoAmounts;
+        plan.reason = u"没有一行给出用量"_s;
         return plan;
     }
+
+    static const QStringList optionalWords = {u"可选"_s, u"备选"_s, u"可不放"_s, u"不放也可以"_s,
+                                              u"可加可不加"_s, u"随意"_s, u"装饰"_s, u"可放可不放"_s};
+    const auto isOptional = [](const QString& text) {
+        return std::any_of(optionalWords.cbegin(), optionalWords.cend(),
+                           [&text](const QString& w) { return text.contains(w); });
+    };
+    const auto find = [&plan](const QString& name) {
+        return std::find_if(plan.ingredients.begin(), plan.ingredients.end(), [&name](const PlannedIngredient& p) {
+            return p.name == name || p.aliases.contains(name);
+        });
+    };
+
     QSet<QString> seenLines;
+    bool batchHeader = false; // a line naming no food ("6 寸：大小为 3 份") after foods were weighed
+    bool usesServings = false;
     for (qsizetype i = first; i < lines.size(); ++i) {
-        const QString text = lines.at(i).toObject().value(u"text_quantity"_s).toString().trimmed();
+        const QString& text = raw.at(i);
         if (seenLines.contains(text)) {
             continue;
         }
         seenLines.insert(text);
+        if (parsed.at(i).isEmpty()) {
+            batchHeader = batchHeader || plan.parsedGrams > 0.0;
+            continue;
+        }
+        // Another batch size repeats the foods already weighed: only the first batch counts.
+        const bool repeatsBatch = batchHeader && std::any_of(parsed.at(i).cbegin(), parsed.at(i).cend(),
+                                                             [&find, &plan](const IngredientLine& l) {
+                                                                 const auto it = find(l.name);
+                                                                 return it != plan.ingredients.end() && it->grams;
+                                                             });
+        if (repeatsBatch) {
+            break;
+        }
+        usesServings = usesServings || text.contains(u"份数"_s);
         for (const IngredientLine& line : parsed.at(i)) {
             const IngredientTarget* target = data.Target(line.name);
             if (target && target->quality == IngredientTarget::Quality::Ignore) {
@@ -131,70 +257,135 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             if (line.amount) {
                 grams = data.Grams(*line.amount, line.name, target ? target->uid : QString());
             }
-            auto existing = std::find_if(plan.ingredients.begin(), plan.ingredients.end(),
-                                         [&line](const PlannedIngredient& p) { return p.name == line.name; });
+            auto existing = find(line.name);
             if (existing == plan.ingredients.end()) {
                 plan.ingredients << DescribeIngredient(line.name, target, data);
                 existing = plan.ingredients.end() - 1;
             }
+            if (!line.alias.isEmpty() && !existing->aliases.contains(line.alias)) {
+                existing->aliases << line.alias;
+            }
+            existing->optional = existing->optional || isOptional(text);
             // The same ingredient twice in the amounts list ("葱白 25g", "葱绿 10g") is one entry.
             existing->statedAmount = existing->statedAmount || line.amount.has_value();
             if (grams) {
                 existing->grams = existing->grams.value_or(0.0) + *grams;
+                existing->weighedWhole = existing->weighedWhole || line.amount->IsWeight() || line.amount->IsVolume();
+                plan.parsedGrams += *grams; // only to tell a batch header from a title line
+            }
+        }
+    }
+    plan.parsedGrams = 0.0;
+
+    // A food named only in the bare list is still one of the dish's foods, weighed or not.
+    for (qsizetype i = 0; i < first; ++i) {
+        for (const IngredientLine& line : parsed.at(i)) {
+            const IngredientTarget* target = data.Target(line.name);
+            if (target && target->quality == IngredientTarget::Quality::Ignore) {
+                continue;
+            }
+            const bool covered =
+                std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&line](const PlannedIngredient& p) {
+                    return p.aliases.contains(line.name) || p.name.contains(line.name) ||
+                           line.name.contains(p.name) || (p.grams && SharesNamesake(p.name, line.name));
+                });
+            if (covered) {
+                continue;
+            }
+            PlannedIngredient bare = DescribeIngredient(line.name, target, data);
+            bare.optional = isOptional(raw.at(i));
+            plan.ingredients << bare;
+        }
+    }
+
+    // An amount the lists do not give may stand in a step, right next to the food's name.
+    for (PlannedIngredient& ingredient : plan.ingredients) {
+        if (ingredient.grams || ingredient.water) {
+            continue;
+        }
+        for (qsizetype s = 0; s < steps.size() && !ingredient.grams; ++s) {
+            for (const QString& name : QStringList{ingredient.name} + ingredient.aliases) {
+                for (const StatedAmount& amount : AmountsNextTo(steps.at(s), name)) {
+                    const std::optional<double> grams = data.Grams(
+                        amount, ingredient.name, ingredient.target ? ingredient.target->uid : QString());
+                    if (grams && !ingredient.grams) {
+                        ingredient.grams = grams;
+                        ingredient.statedAmount = true;
+                        ingredient.weighedWhole = amount.IsWeight() || amount.IsVolume();
+                        ingredient.amountFrom = u"步骤 %1"_s.arg(s + 1);
+                    }
+                }
+            }
+        }
+    }
+
+    for (PlannedIngredient& ingredient : plan.ingredients) {
+        if (!ingredient.grams) {
+            if (ingredient.statedAmount) {
+                ++plan.unweighed;
+            }
+            continue;
+        }
+        ingredient.grams = RoundGrams(*ingredient.grams);
+        // Only what is eaten: the edible part of what was weighed whole, nothing of what is poured away.
+        if (ingredient.weighedWhole) {
+            if (const EdibleShare* edible = data.Edible(ingredient.name)) {
+                ingredient.edibleShare = edible->share;
+                ingredient.edibleSource = edible->share ? edible->source : edible->note;
+                ingredient.withRefuse = !edible->share;
+            }
+        }
+        for (const RecipeNote& note : data.Discards()) {
+            if (note.recipe == plan.name && note.ingredient == ingredient.name) {
+                ingredient.discardedTo = note.value;
+                ingredient.discardReason = note.quote;
+            }
+        }
+        if (!ingredient.discardedTo && ingredient.category == u"油脂"_s && *ingredient.grams >= kFryingOilGrams) {
+            ingredient.discardedTo = 0.0;
+            ingredient.discardReason = u"油炸用油，倒出不食"_s;
+        }
+        if (!ingredient.water && !(ingredient.discardedTo && *ingredient.discardedTo <= 0.0)) {
+            plan.parsedGrams += ingredient.CountedGrams();
+            if (ingredient.Matched()) {
+                plan.matchedGrams += ingredient.CountedGrams();
             }
         }
     }
     for (PlannedIngredient& ingredient : plan.ingredients) {
-        if (ingredient.grams) {
-            ingredient.grams = RoundGrams(*ingredient.grams);
-            plan.parsedGrams += *ingredient.grams;
-            if (ingredient.Matched()) {
-                plan.matchedGrams += *ingredient.grams;
-            }
-        } else if (ingredient.statedAmount) {
-            ++plan.unweighed;
+        ingredient.substantial = IsSubstantial(ingredient, plan.name);
+    }
+
+    // Servings: a number of persons the recipe states, or amounts written per 份数 (one serving each).
+    for (const RecipeNote& note : data.Servings()) {
+        if (note.recipe == plan.name) {
+            plan.servings = note.value;
+            plan.servingsSource = note.quote;
         }
     }
-    // A dish whose namesake ("红烧鱼" and its 鱼, "麻婆豆腐" and its 内脂豆腐) has no weight would be stored as
-    // its garnish and seasonings. The names-only list counts too: a food named there and never weighed.
-    bool namesakeUnweighed =
-        std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&plan](const PlannedIngredient& i) {
-            return !i.grams && !i.seasoning && !i.water && SharesNamesake(plan.name, i.name);
-        });
-    for (qsizetype i = 0; i < first && !namesakeUnweighed; ++i) {
-        for (const IngredientLine& line : parsed.at(i)) {
-            const IngredientTarget* target = data.Target(line.name);
-            const PlannedIngredient bare = DescribeIngredient(line.name, target, data);
-            const bool food = !bare.water && !(target && target->quality == IngredientTarget::Quality::Ignore);
-            const bool weighed =
-                std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&line](const PlannedIngredient& p) {
-                    return p.grams && SharesNamesake(p.name, line.name);
-                });
-            namesakeUnweighed = food && !bare.seasoning && !weighed && SharesNamesake(plan.name, line.name);
-            if (namesakeUnweighed) {
-                break;
-            }
-        }
+    if (!plan.servings && usesServings) {
+        plan.servings = 1.0;
+        plan.servingsSource = u"用量按“份数”写，一份"_s;
     }
-    const QList<bool> main = MainIngredients(plan.ingredients);
-    bool mainWithoutData = false;
-    bool fryingOil = false;
-    for (qsizetype i = 0; i < plan.ingredients.size(); ++i) {
-        const PlannedIngredient& ingredient = plan.ingredients.at(i);
-        mainWithoutData = mainWithoutData || (main.at(i) && !ingredient.Matched());
-        fryingOil =
-            fryingOil || (ingredient.category == u"油脂"_s && ingredient.grams.value_or(0.0) >= kFryingOilGrams);
-    }
+
+    const auto unweighed = std::find_if(plan.ingredients.cbegin(), plan.ingredients.cend(), [](const auto& i) {
+        return i.substantial && !i.optional && !i.grams;
+    });
+    const auto withoutData = std::find_if(plan.ingredients.cbegin(), plan.ingredients.cend(), [](const auto& i) {
+        return i.substantial && i.grams && i.CountedGrams() > 0.0 && !i.Matched();
+    });
     if (plan.parsedGrams < kMinimumParsedGrams) {
         plan.verdict = RecipePlan::Verdict::NoAmounts;
-    } else if (namesakeUnweighed) {
-        plan.verdict = RecipePlan::Verdict::UnweighedNamesake;
-    } else if (mainWithoutData) {
-        plan.verdict = RecipePlan::Verdict::MainWithoutData;
-    } else if (fryingOil) {
-        plan.verdict = RecipePlan::Verdict::FryingOil;
+        plan.reason = u"称得的食物不足 30 克"_s;
+    } else if (unweighed != plan.ingredients.cend()) {
+        plan.verdict = RecipePlan::Verdict::UnweighedSubstantial;
+        plan.reason = unweighed->name + (unweighed->statedAmount ? u" 的用量无法换算成克"_s : u" 没有用量"_s);
+    } else if (withoutData != plan.ingredients.cend()) {
+        plan.verdict = RecipePlan::Verdict::SubstantialWithoutData;
+        plan.reason = withoutData->name + (withoutData->target ? u" 在营养库中没有数据"_s : u" 未对应营养库食物"_s);
     } else if (plan.Share() < kMinimumMatchedShare) {
         plan.verdict = RecipePlan::Verdict::LowShare;
+        plan.reason = u"有数据的重量只占 "_s + QString::number(plan.Share() * 100.0, 'f', 1) + u'%';
     }
     return plan;
 }
@@ -229,7 +420,7 @@ QList<bool> MainIngredients(const QList<PlannedIngredient>& ingredients)
     return main;
 }
 
-RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients)
+RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients, double servings)
 {
     const QList<bool> main = MainIngredients(ingredients);
     RoleTexts texts;
@@ -238,7 +429,7 @@ RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients)
         if (!ingredient.grams) {
             continue;
         }
-        const QString entry = IngredientEntry(ingredient.name, NumberToText(*ingredient.grams));
+        const QString entry = IngredientEntry(ingredient.name, NumberToText(RoundGrams(*ingredient.grams / servings)));
         if (main.at(i)) {
             texts.main += entry;
         } else if (ingredient.seasoning) {
@@ -255,13 +446,13 @@ RoleTexts SplitRoles(const QList<PlannedIngredient>& ingredients)
     return texts;
 }
 
-int SpicinessScore(const QList<PlannedIngredient>& ingredients)
+int SpicinessScore(const QList<PlannedIngredient>& ingredients, double servings)
 {
     double grams = 0.0;
     bool unweighed = false;
     for (const PlannedIngredient& ingredient : ingredients) {
         if (IsSpicy(ingredient.name)) {
-            grams += ingredient.grams.value_or(0.0);
+            grams += ingredient.grams.value_or(0.0) / servings;
             unweighed = unweighed || !ingredient.grams;
         }
     }
@@ -304,15 +495,25 @@ int DifficultyScore(int stars)
     return std::clamp(stars, 1, 9);
 }
 
-QString HealthTip(double sodiumMg)
+QString HealthTip(double sodiumMg, bool perServing)
 {
-    // Half the day's sodium NRV (2000 mg, GB 28050-2011) in one serving is worth a word.
+    // Half the day's sodium NRV (2000 mg, GB 28050-2011) in what the row holds is worth a word.
     constexpr double kSodiumNrvMg = 2000.0;
     if (sodiumMg < kSodiumNrvMg / 2.0) {
         return u"0"_s;
     }
-    return u"每份约含钠"_s + NumberToText(std::round(sodiumMg)) + u"毫克，达营养素参考值的"_s +
+    return (perServing ? u"每份约含钠"_s : u"整道菜约含钠"_s) + NumberToText(std::round(sodiumMg)) + u"毫克，达营养素参考值的"_s +
            QString::number(qRound(sodiumMg / kSodiumNrvMg * 100.0)) + u"%，当天其他饮食宜清淡少盐。"_s;
+}
+
+double RoundSignificant(double value, int digits)
+{
+    if (value == 0.0 || !std::isfinite(value)) {
+        return value;
+    }
+    const int magnitude = int(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, digits - 1 - magnitude);
+    return std::round(value * scale) / scale;
 }
 
 QString CookingMethod(const QJsonObject& recipe)

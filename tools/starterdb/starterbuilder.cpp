@@ -92,19 +92,44 @@ QString QualityWord(const PlannedIngredient& ingredient)
     return {};
 }
 
-// Where each ingredient's numbers come from, so a reader can trace every total back to a library row.
+// Where each ingredient's numbers come from, so a reader can redo every total from a library row: the grams
+// as the recipe gives them, what of them counts, and the row behind them.
 QString IngredientSources(const RecipePlan& plan)
 {
     QStringList parts;
     for (const PlannedIngredient& ingredient : plan.ingredients) {
-        QString part = ingredient.name + u' ' +
-                       (ingredient.grams ? NumberToText(*ingredient.grams) + u"克"_s
-                                         : (ingredient.statedAmount ? u"用量无法换算"_s : u"未给用量"_s));
+        QString part = ingredient.name + u' ';
+        if (!ingredient.grams) {
+            part += ingredient.statedAmount ? u"用量无法换算，不计"_s : u"未给用量，不计"_s;
+        } else {
+            part += NumberToText(*ingredient.grams) + u"克"_s;
+            if (!ingredient.amountFrom.isEmpty()) {
+                part += u"（用量见"_s + ingredient.amountFrom + u"）"_s;
+            }
+            if (ingredient.water) {
+                part += u"，水不计"_s;
+            } else if (ingredient.discardedTo) {
+                part += *ingredient.discardedTo > 0.0
+                            ? u"，只计"_s + NumberToText(*ingredient.discardedTo) + u"克"_s
+                            : u"，不计"_s;
+                part += u"（"_s + ingredient.discardReason + u"）"_s;
+            } else if (ingredient.edibleShare) {
+                part += u" × 可食部 "_s + NumberToText(*ingredient.edibleShare) + u" = "_s +
+                        NumberToText(ingredient.CountedGrams()) + u"克（"_s + ingredient.edibleSource + u"）"_s;
+            } else if (ingredient.withRefuse) {
+                part += u"，带骨或带壳称重，按全重计（"_s + ingredient.edibleSource + u"）"_s;
+            }
+        }
         part += u"→"_s + (ingredient.libraryName.isEmpty() ? QString() : ingredient.libraryName + u' ') + u"("_s +
                 QualityWord(ingredient) + u")"_s;
         parts << part;
     }
-    return parts.join(u"；"_s);
+    QString text = parts.join(u"；"_s);
+    if (plan.servings) {
+        text = u"以下为 "_s + NumberToText(*plan.servings) + u" 份的用量（"_s + plan.servingsSource +
+               u"），本行营养素为其 1/"_s + NumberToText(*plan.servings) + u"："_s + text;
+    }
+    return text;
 }
 
 class Writer
@@ -119,7 +144,8 @@ public:
         // Extra columns the program ignores; they keep each row traceable to its source.
         for (const QString& statement :
              {u"ALTER TABLE 营养库 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 匹配比例 REAL"_s,
-              u"ALTER TABLE 菜谱 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 配料来源 TEXT"_s}) {
+              u"ALTER TABLE 菜谱 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 配料来源 TEXT"_s,
+              u"ALTER TABLE 菜谱 ADD COLUMN 份数 INTEGER"_s}) {
             if (!m_database.ExecuteStatement(statement)) {
                 *error = u"cannot run: "_s + statement;
                 return false;
@@ -155,37 +181,48 @@ public:
         const QStringList columns = TotalledColumns();
         NutrientTotals totals(columns);
         for (const PlannedIngredient& ingredient : plan.ingredients) {
-            if (ingredient.grams && ingredient.Matched() &&
-                !totals.AddIngredient(m_database, ingredient.libraryName, *ingredient.grams)) {
+            const double grams = ingredient.CountedGrams();
+            if (grams > 0.0 && ingredient.Matched() &&
+                !totals.AddIngredient(m_database, ingredient.libraryName, grams)) {
                 *error = u"recipe "_s + plan.name + u": library food "_s + ingredient.libraryName + u" not found"_s;
                 return false;
             }
         }
-        const RoleTexts roles = SplitRoles(plan.ingredients);
+        // One serving when the recipe says for how many; stored to the precision the data carries.
+        const double servings = plan.servings.value_or(1.0);
+        QVariantList values;
+        QHash<QString, double> stored;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const double value = RoundSignificant(totals.Values().at(i) / servings);
+            stored.insert(columns.at(i), value);
+            values << value;
+        }
+        const RoleTexts roles = SplitRoles(plan.ingredients, servings);
         static const QString recipeStatement =
-            u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 匹配比例, 来源, 配料来源, "_s +
-            columns.join(u", "_s) + u") values ("_s + Placeholders(10 + columns.size()) + u")"_s;
+            u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 匹配比例, 来源, 配料来源, 份数, "_s +
+            columns.join(u", "_s) + u") values ("_s + Placeholders(11 + columns.size()) + u")"_s;
         QVariantList bound{number,
                            plan.name,
                            roles.main,
                            roles.side,
                            roles.seasoning,
                            plan.method,
-                           HealthTip(totals.Value(u"钠"_s)),
+                           HealthTip(stored.value(u"钠"_s), plan.servings.has_value()),
                            std::round(plan.Share() * 10000.0) / 10000.0,
                            u"HowToCook "_s + plan.source,
-                           IngredientSources(plan)};
-        bound << totals.BindValues();
+                           IngredientSources(plan),
+                           plan.servings ? QVariant(qRound(*plan.servings)) : QVariant()};
+        bound << values;
         if (!m_database.ExecuteStatement(recipeStatement, bound)) {
             *error = u"cannot store the recipe "_s + plan.name;
             return false;
         }
-        const double energy = totals.Value(u"能量"_s);
-        const int beauty =
-            BeautyScore(totals.Value(u"维生素A"_s), totals.Value(u"维生素C"_s), totals.Value(u"维生素E"_s), energy);
+        const double energy = stored.value(u"能量"_s);
+        const int beauty = BeautyScore(stored.value(u"维生素A"_s), stored.value(u"维生素C"_s),
+                                       stored.value(u"维生素E"_s), energy);
         if (!m_database.ExecuteStatement(
                 u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
-                {number, plan.name, energy, SpicinessScore(plan.ingredients), beauty,
+                {number, plan.name, energy, SpicinessScore(plan.ingredients, servings), beauty,
                  DifficultyScore(plan.difficulty)})) {
             *error = u"cannot store the scores of "_s + plan.name;
             return false;
@@ -318,6 +355,25 @@ bool BuildStarterDatabase(const StarterOptions& options, StarterSummary* summary
             names.insert(plan.name);
         }
         summary->plans << plan;
+    }
+
+    // Every per-recipe judgement must still stand on the recipe's own words.
+    for (const QList<RecipeNote>* notes : {&data.Discards(), &data.Servings()}) {
+        for (const RecipeNote& note : *notes) {
+            const auto plan = std::find_if(summary->plans.cbegin(), summary->plans.cend(),
+                                           [&note](const RecipePlan& p) { return p.name == note.recipe; });
+            const bool found =
+                plan != summary->plans.cend() && plan->text.contains(note.quote) &&
+                (note.ingredient.isEmpty() ||
+                 std::any_of(plan->ingredients.cbegin(), plan->ingredients.cend(),
+                             [&note](const PlannedIngredient& i) { return i.name == note.ingredient && i.grams; }));
+            if (!found) {
+                *error = options.dataFolder + u'/' + note.table + u':' + QString::number(note.line) + u": "_s +
+                         u"the recipe "_s + note.recipe + u" has no weighed ingredient "_s + note.ingredient +
+                         u" or does not say: "_s + note.quote;
+                return false;
+            }
+        }
     }
 
     const QString partial = output.absoluteDir().filePath(u"."_s + output.fileName() + u".partial"_s);

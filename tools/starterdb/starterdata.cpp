@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pomvale {
@@ -187,7 +189,76 @@ bool StarterData::Load(const QString& folder, QString* error)
         unit.grams = *grams;
         m_units << unit;
     }
-    return true;
+
+    const QString ediblePath = dir.filePath(u"edible.tsv"_s);
+    rows.clear();
+    if (!ReadTable(ediblePath, {u"配料"_s, u"可食部"_s, u"来源"_s, u"说明"_s}, &rows, error)) {
+        return false;
+    }
+    for (const auto& row : rows) {
+        EdibleShare edible{row.value(u"配料"_s), std::nullopt, row.value(u"来源"_s), row.value(u"说明"_s)};
+        const QString shareText = row.value(u"可食部"_s);
+        if (!shareText.isEmpty()) {
+            edible.share = ParseNumber(shareText);
+        }
+        const bool shareOk = shareText.isEmpty() ? !edible.note.isEmpty()
+                                                 : edible.share && *edible.share > 0.0 && *edible.share <= 1.0 &&
+                                                       !edible.source.isEmpty();
+        if (edible.key.isEmpty() || !shareOk || Edible(edible.key)) {
+            *error = where(ediblePath, row) +
+                     u"needs a unique 配料 and either a 可食部 in (0, 1] with its 来源, or an empty 可食部 with a 说明"_s;
+            return false;
+        }
+        m_edible << edible;
+    }
+
+    // Both tables of per-recipe judgements: each row quotes the recipe's own words.
+    const auto readNotes = [&](const QString& file, const QString& valueColumn, bool needsIngredient,
+                               QList<RecipeNote>* notes) {
+        const QString path = dir.filePath(file);
+        rows.clear();
+        QStringList columns{u"菜谱"_s, valueColumn, u"依据"_s};
+        if (needsIngredient) {
+            columns << u"配料"_s;
+        }
+        if (!ReadTable(path, columns, &rows, error)) {
+            return false;
+        }
+        for (const auto& row : rows) {
+            RecipeNote note;
+            note.recipe = row.value(u"菜谱"_s);
+            note.ingredient = row.value(u"配料"_s);
+            const std::optional<double> value = ParseNumber(row.value(valueColumn));
+            note.quote = row.value(u"依据"_s);
+            note.line = row.value(u"#line"_s).toInt();
+            note.table = file;
+            const bool duplicate = std::any_of(notes->cbegin(), notes->cend(), [&note](const RecipeNote& other) {
+                return other.recipe == note.recipe && other.ingredient == note.ingredient;
+            });
+            if (note.recipe.isEmpty() || (needsIngredient && note.ingredient.isEmpty()) || !value || *value < 0.0 ||
+                (!needsIngredient && *value < 1.0) || note.quote.isEmpty() || duplicate) {
+                *error = where(path, row) + u"needs 菜谱"_s + (needsIngredient ? u", 配料"_s : QString()) +
+                         u", a number "_s + valueColumn + u" and the recipe's words in 依据, once per recipe"_s +
+                         (needsIngredient ? u" and ingredient"_s : QString());
+                return false;
+            }
+            note.value = *value;
+            notes->append(note);
+        }
+        return true;
+    };
+    return readNotes(u"discards.tsv"_s, u"计入克数"_s, true, &m_discards) &&
+           readNotes(u"servings.tsv"_s, u"份数"_s, false, &m_servings);
+}
+
+const EdibleShare* StarterData::Edible(const QString& recipeName) const
+{
+    for (const EdibleShare& edible : m_edible) {
+        if (edible.key == recipeName) {
+            return &edible;
+        }
+    }
+    return nullptr;
 }
 
 const IngredientTarget* StarterData::Target(const QString& recipeName) const

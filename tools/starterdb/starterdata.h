@@ -61,6 +61,29 @@ struct UnitWeight
     QString source;
 };
 
+// The edible share of a food bought whole, bone-in or in its shell (edible.tsv), keyed by the recipe's own
+// ingredient name: "排骨" is weighed with its bones, "里脊" is not, though both are pork. `share` is empty where
+// no published share could be cited; the whole weight then counts and the entry says so.
+struct EdibleShare
+{
+    QString key;
+    std::optional<double> share; // 0 < share <= 1
+    QString source;              // the published figure: "USDA SR28 FOOD_DES 15008 Refuse 56% …"
+    QString note;
+};
+
+// A judgement about one recipe that rests on its own words (discards.tsv, servings.tsv): `quote` must occur in
+// the recipe's text word for word, which the builder checks, so no row can stand on anything but the source.
+struct RecipeNote
+{
+    QString recipe;     // the recipe's name without "的做法"
+    QString ingredient; // discards.tsv: the ingredient as the recipe names it
+    double value = 0.0; // discards.tsv: grams that count (0 for all of it discarded); servings.tsv: persons
+    QString quote;
+    int line = 0;
+    QString table;
+};
+
 // The hand-made tables of data/starter, checked against each other when read.
 class StarterData
 {
@@ -79,6 +102,10 @@ public:
     // ingredient name, then one for the SR24 food it maps to, then a row for any food ("*").
     std::optional<double> Grams(const StatedAmount& amount, const QString& recipeName, const QString& uid) const;
 
+    const EdibleShare* Edible(const QString& recipeName) const;
+    const QList<RecipeNote>& Discards() const { return m_discards; }
+    const QList<RecipeNote>& Servings() const { return m_servings; }
+
 private:
     const UnitWeight* FindUnit(const QString& key, const QString& unit) const;
 
@@ -86,6 +113,9 @@ private:
     QList<NoDataFood> m_noData;
     QList<IngredientTarget> m_targets;
     QList<UnitWeight> m_units;
+    QList<EdibleShare> m_edible;
+    QList<RecipeNote> m_discards;
+    QList<RecipeNote> m_servings;
     QHash<QString, qsizetype> m_targetIndex;
     QHash<QString, qsizetype> m_uidIndex;
     QHash<QString, qsizetype> m_noDataIndex;
