@@ -1,5 +1,6 @@
 #include "ingredientline.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -140,6 +141,16 @@ std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
         qsizetype j = i;
         while (j < text.size() && IsChineseDigit(text[j])) {
             ++j;
+        }
+        // "两三个", "四五瓣": two neighbouring numerals are a range, read as its midpoint.
+        const QStringView run = text.mid(i, j - i);
+        if (run.size() >= 2) {
+            const std::optional<double> low = ChineseNumber(run.mid(0, 1));
+            const std::optional<double> high = ChineseNumber(run.mid(1, 1));
+            if (low && high && *high == *low + 1.0 && *low >= 1.0) {
+                *end = i + 2;
+                return (*low + *high) / 2.0;
+            }
         }
         // "两" directly after a number is the weight unit, not a numeral; a run ending in it is read shorter.
         if (const std::optional<double> value = ChineseNumber(text.mid(i, j - i))) {
@@ -286,7 +297,7 @@ std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
 
 // "或" ends a name too: of "白糖或红糖" the first is taken, as with "五花肉/瘦肉".
 constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~或";
-const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s};
+const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s, u"可选"_s};
 
 // The name at the start of a segment, after any amount that comes first ("一个鸡蛋").
 QString ReadName(QStringView text, const QList<Token>& tokens)
@@ -295,6 +306,10 @@ QString ReadName(QStringView text, const QList<Token>& tokens)
     for (const Token& token : tokens) {
         if (token.begin == i) {
             i = SkipSpaces(text, token.end);
+            // "10g 的干紫菜"
+            if (i < text.size() && text[i] == u'的') {
+                i = SkipSpaces(text, i + 1);
+            }
         }
     }
     qsizetype end = i;
@@ -438,6 +453,13 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     text.replace(u'*', u' ');
     text.replace(u'×', u' ');
     text.replace(u'\\', u' ');
+    // "1 : 1 蔗糖糖浆 30~40 克": a mixing ratio before the name is part of the name's description.
+    static const QRegularExpression ratio(u"^\\d+\\s*[:：]\\s*\\d+\\s*"_s);
+    text.remove(ratio);
+    // "草莓糖浆:", "原料：": the heading of a part of the list, no ingredient.
+    if (text.endsWith(u':') || text.endsWith(u'：')) {
+        return {};
+    }
     // A line that begins with a condition is a cook's remark ("如果觉得酱料较为清淡，可以加入 2 至 5 克盐"), unless
     // it gives the amount of one option ("如果 面条 选择了 挂面：150g").
     if (text.startsWith(u"如果"_s) || text.startsWith(u"若"_s)) {

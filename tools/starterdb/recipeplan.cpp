@@ -4,6 +4,7 @@
 #include "data/valueconv.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -66,8 +67,8 @@ bool SharesNamesake(const QString& recipeName, const QString& ingredientName)
 
 bool LooksLikeSeasoning(const QString& name)
 {
-    static const QStringList contains = {u"盐"_s,   u"酱"_s,   u"鸡精"_s, u"味精"_s, u"料酒"_s,
-                                         u"香料"_s, u"调料"_s, u"花椒"_s, u"胡椒"_s, u"孜然"_s};
+    static const QStringList contains = {u"盐"_s,   u"酱"_s,   u"鸡精"_s, u"味精"_s, u"料酒"_s,  u"香料"_s,
+                                         u"调料"_s, u"花椒"_s, u"胡椒"_s, u"孜然"_s, u"腌料"_s};
     static const QStringList endings = {u"油"_s, u"醋"_s, u"糖"_s, u"粉"_s};
     static const QStringList notSeasoning = {u"米粉"_s, u"粉丝"_s, u"面粉"_s, u"淀粉"_s, u"奶粉"_s, u"藕粉"_s};
     for (const QString& word : notSeasoning) {
@@ -114,10 +115,28 @@ bool IsAromatic(const QString& name)
         u"白蔻"_s,   u"豆蔻"_s,     u"山奈"_s,     u"沙姜"_s,     u"良姜"_s,       u"甘草"_s,   u"陈皮"_s,
         u"薄荷"_s,   u"薄荷叶"_s,   u"芝麻"_s,     u"白芝麻"_s,   u"黑芝麻"_s,     u"熟芝麻"_s, u"紫苏"_s,
         u"紫苏叶"_s, u"罗勒"_s,     u"罗勒叶"_s,   u"迷迭香"_s,   u"百里香"_s,     u"欧芹"_s,   u"香茅"_s,
-        u"月桂叶"_s, u"干辣椒段"_s, u"香草荚"_s,
+        u"月桂叶"_s, u"干辣椒段"_s, u"香草荚"_s,   u"大料"_s,     u"白芷"_s,       u"当归"_s,   u"葱结"_s,
+        u"大葱葱白"_s, u"干红椒"_s, u"干线椒"_s,   u"蒜仔"_s,     u"红豆蔻"_s,     u"干桂花"_s, u"桂花"_s,
+        u"西洋参"_s, u"石斛"_s,     u"玉竹"_s,     u"麦冬"_s,     u"红花椒"_s,     u"干花椒"_s, u"花椒粒"_s,
+        u"五珠薄荷叶"_s, u"薄荷叶碎"_s, u"罗勒碎"_s, u"葱末"_s,   u"茴香"_s,  u"白熟芝麻"_s, u"柠檬"_s,
+        u"青柠"_s,   u"柠檬片"_s,   u"话梅"_s,     u"红辣椒"_s,     u"辣椒"_s,
     };
     if (aromatics.contains(name)) {
         return true;
+    }
+    // A name run on into its description ("小葱挽成结", "姜手指头大小", "拍碎的蒜瓣"); "洋葱", "蒜苗" and "姜黄"
+    // are foods of their own.
+    static const QSet<QString> notAromatic = {u"洋葱"_s, u"葱头"_s, u"蒜苗"_s, u"蒜薹"_s, u"蒜苔"_s, u"蒜黄"_s, u"姜黄"_s};
+    if (notAromatic.contains(name)) {
+        return false;
+    }
+    for (const QString& aromatic : aromatics) {
+        if ((aromatic.size() >= 2 || aromatic == u"姜"_s) && name.startsWith(aromatic)) {
+            return true;
+        }
+        if (aromatic.size() >= 2 && name.endsWith(aromatic)) {
+            return true;
+        }
     }
     for (const QString& cut : cuts) {
         if (name.size() > cut.size() && name.endsWith(cut) && aromatics.contains(name.chopped(cut.size()))) {
@@ -145,12 +164,17 @@ bool IsSubstantial(const PlannedIngredient& ingredient, const QString& recipeNam
         return false;
     }
     const bool heavy = ingredient.grams.value_or(0.0) >= kSubstantialSauceGrams;
-    const bool namesake = !ingredient.seasoning && SharesNamesake(recipeName, ingredient.name);
+    if (!ingredient.seasoning && SharesNamesake(recipeName, ingredient.name)) {
+        return true;
+    }
     if (IsAromatic(ingredient.name)) {
         return false;
     }
-    if (namesake) {
-        return true;
+    // Fermented bean curd and black beans season a dish by the spoonful, as sauces do.
+    static const QStringList condiments = {u"腐乳"_s, u"南乳"_s, u"豆豉"_s};
+    if (std::any_of(condiments.cbegin(), condiments.cend(),
+                    [&ingredient](const QString& w) { return ingredient.name.contains(w); })) {
+        return heavy;
     }
     // Thickeners and coating starch weigh a few grams as a rule; from 20 g they are a food of their own.
     static const QStringList thickeners = {u"淀粉"_s, u"生粉"_s, u"芡"_s};
@@ -208,13 +232,12 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
     texts << steps;
     plan.text = texts.join(u'\n');
     if (first < 0) {
-        plan.verdict = RecipePlan::Verdict::NoAmounts;
-        plan.reason = u"没有一行给出用量"_s;
-        return plan;
+        first = lines.size(); // names only: the amounts, if any, stand in the steps
     }
 
-    static const QStringList optionalWords = {u"可选"_s, u"备选"_s, u"可不放"_s, u"不放也可以"_s,
-                                              u"可加可不加"_s, u"随意"_s, u"装饰"_s, u"可放可不放"_s};
+    static const QStringList optionalWords = {u"可选"_s,       u"备选"_s, u"可不放"_s,     u"不放也可以"_s, u"可加可不加"_s,
+                                              u"随意"_s,       u"装饰"_s, u"可放可不放"_s, u"如需要"_s,     u"可以不用"_s,
+                                              u"可以不放"_s};
     const auto isOptional = [](const QString& text) {
         return std::any_of(optionalWords.cbegin(), optionalWords.cend(),
                            [&text](const QString& w) { return text.contains(w); });
@@ -226,6 +249,7 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
     };
 
     QSet<QString> seenLines;
+    QHash<QString, QStringList> listTexts; // the amounts-list lines behind each entry
     bool batchHeader = false; // a line naming no food ("6 寸：大小为 3 份") after foods were weighed
     bool usesServings = false;
     for (qsizetype i = first; i < lines.size(); ++i) {
@@ -235,7 +259,9 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
         }
         seenLines.insert(text);
         if (parsed.at(i).isEmpty()) {
-            batchHeader = batchHeader || plan.parsedGrams > 0.0;
+            // "6 寸：大小为 3 份（即三个鸡蛋）" opens the list of another batch size.
+            static const QRegularExpression batchWords(u"\\d\\s*(寸|份|人份)"_s);
+            batchHeader = batchHeader || (plan.parsedGrams > 0.0 && batchWords.match(text).hasMatch());
             continue;
         }
         // Another batch size repeats the foods already weighed: only the first batch counts.
@@ -266,6 +292,7 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
                 existing->aliases << line.alias;
             }
             existing->optional = existing->optional || isOptional(text);
+            listTexts[existing->name] << text;
             // The same ingredient twice in the amounts list ("葱白 25g", "葱绿 10g") is one entry.
             existing->statedAmount = existing->statedAmount || line.amount.has_value();
             if (grams) {
@@ -284,10 +311,19 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             if (target && target->quality == IngredientTarget::Quality::Ignore) {
                 continue;
             }
-            const bool covered =
-                std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&line](const PlannedIngredient& p) {
-                    return p.aliases.contains(line.name) || p.name.contains(line.name) ||
-                           line.name.contains(p.name) || (p.grams && SharesNamesake(p.name, line.name));
+            // Covered by an entry of the amounts list under the same or a longer name, or under another name the
+            // bare line gives ("青蟹（别称：肉蟹）", "白菜心/娃娃菜").
+            const QString& bareText = raw.at(i);
+            const bool covered = std::any_of(
+                plan.ingredients.cbegin(), plan.ingredients.cend(), [&](const PlannedIngredient& p) {
+                    const QStringList& texts = listTexts[p.name];
+                    const bool named = std::any_of(texts.cbegin(), texts.cend(),
+                                                   [&line](const QString& t) { return t.contains(line.name); });
+                    return p.aliases.contains(line.name) || p.name.contains(line.name) || line.name.contains(p.name) ||
+                           (p.grams && named) ||
+                           (p.grams && (SharesNamesake(p.name, line.name) || bareText.contains(p.name) ||
+                                        (target && p.target && !target->uid.isEmpty() &&
+                                         target->uid == p.target->uid)));
                 });
             if (covered) {
                 continue;
@@ -340,6 +376,11 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
                 ingredient.discardedTo = note.value;
                 ingredient.discardReason = note.quote;
             }
+        }
+        // An optional food without data is left out of the dish as stored, as the recipe allows.
+        if (!ingredient.discardedTo && ingredient.optional && !ingredient.Matched() && !ingredient.water) {
+            ingredient.discardedTo = 0.0;
+            ingredient.discardReason = u"可选配料，营养库无数据，按不放计"_s;
         }
         if (!ingredient.discardedTo && ingredient.category == u"油脂"_s && *ingredient.grams >= kFryingOilGrams) {
             ingredient.discardedTo = 0.0;
