@@ -297,7 +297,7 @@ std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
 
 // "或" ends a name too: of "白糖或红糖" the first is taken, as with "五花肉/瘦肉".
 constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~或";
-const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s, u"可选"_s};
+const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s, u"可选"_s, u"用量"_s};
 
 // The name at the start of a segment, after any amount that comes first ("一个鸡蛋").
 QString ReadName(QStringView text, const QList<Token>& tokens)

@@ -28,6 +28,21 @@ double RoundGrams(double grams)
     return std::round(grams * 10.0) / 10.0;
 }
 
+// "猪肉" in "猪瘦肉": every character of the shorter name, in order, in the longer one.
+bool IsSubsequence(const QString& shorter, const QString& longer)
+{
+    if (shorter.size() < 2 || shorter.size() >= longer.size()) {
+        return false;
+    }
+    qsizetype at = 0;
+    for (const QChar c : longer) {
+        if (at < shorter.size() && shorter[at] == c) {
+            ++at;
+        }
+    }
+    return at == shorter.size();
+}
+
 // An ingredient as the library knows it (its row, category, water, seasoning), before anything is weighed.
 PlannedIngredient DescribeIngredient(const QString& name, const IngredientTarget* target, const StarterData& data)
 {
@@ -119,7 +134,7 @@ bool IsAromatic(const QString& name)
         u"大葱葱白"_s, u"干红椒"_s, u"干线椒"_s,   u"蒜仔"_s,     u"红豆蔻"_s,     u"干桂花"_s, u"桂花"_s,
         u"西洋参"_s, u"石斛"_s,     u"玉竹"_s,     u"麦冬"_s,     u"红花椒"_s,     u"干花椒"_s, u"花椒粒"_s,
         u"五珠薄荷叶"_s, u"薄荷叶碎"_s, u"罗勒碎"_s, u"葱末"_s,   u"茴香"_s,  u"白熟芝麻"_s, u"柠檬"_s,
-        u"青柠"_s,   u"柠檬片"_s,   u"话梅"_s,     u"红辣椒"_s,     u"辣椒"_s,
+        u"青柠"_s,   u"柠檬片"_s,   u"话梅"_s,     u"红辣椒"_s,     u"辣椒"_s,   u"卤料包"_s,
     };
     if (aromatics.contains(name)) {
         return true;
@@ -171,7 +186,8 @@ bool IsSubstantial(const PlannedIngredient& ingredient, const QString& recipeNam
         return false;
     }
     // Fermented bean curd and black beans season a dish by the spoonful, as sauces do.
-    static const QStringList condiments = {u"腐乳"_s, u"南乳"_s, u"豆豉"_s};
+    // Dried shrimp too: a spoonful for its savour.
+    static const QStringList condiments = {u"腐乳"_s, u"南乳"_s, u"豆豉"_s, u"虾皮"_s, u"虾米"_s, u"开洋"_s};
     if (std::any_of(condiments.cbegin(), condiments.cend(),
                     [&ingredient](const QString& w) { return ingredient.name.contains(w); })) {
         return heavy;
@@ -320,7 +336,7 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
                     const bool named = std::any_of(texts.cbegin(), texts.cend(),
                                                    [&line](const QString& t) { return t.contains(line.name); });
                     return p.aliases.contains(line.name) || p.name.contains(line.name) || line.name.contains(p.name) ||
-                           (p.grams && named) ||
+                           (p.grams && (named || IsSubsequence(p.name, line.name))) ||
                            (p.grams && (SharesNamesake(p.name, line.name) || bareText.contains(p.name) ||
                                         (target && p.target && !target->uid.isEmpty() &&
                                          target->uid == p.target->uid)));
