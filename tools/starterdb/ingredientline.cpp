@@ -276,6 +276,14 @@ QList<Token> FindAmounts(QStringView text)
             }
         }
         token.end = end;
+        // "二斤五两": a weight in two units written together is one weight.
+        if (!tokens.isEmpty() && token.amount.IsWeight() && tokens.last().amount.IsWeight() &&
+            tokens.last().end == token.begin) {
+            tokens.last().amount.value += token.amount.value;
+            tokens.last().end = token.end;
+            i = end;
+            continue;
+        }
         tokens << token;
         i = end;
     }
