@@ -12,6 +12,10 @@ class TestIngredientLine : public QObject
 private Q_SLOTS:
     void readsOneIngredient_data();
     void readsOneIngredient();
+    void readsNoIngredient_data();
+    void readsNoIngredient();
+    void findsAnAmountNextToAName_data();
+    void findsAnAmountNextToAName();
     void splitsALineOfSeveralIngredients();
 };
 
@@ -50,6 +54,17 @@ void TestIngredientLine::readsOneIngredient_data()
         << u"- 盐量 = 兔肉斤数 * 2 克"_s << u"盐"_s << -1.0 << QString();
     QTest::newRow("decorations are dropped") << u"- 🥛 牛奶 280ml/per"_s << u"牛奶"_s << 280.0 << u"ml"_s;
     QTest::newRow("a Latin unit letter must end its word") << u"- 柠檬 2 large"_s << u"柠檬"_s << -1.0 << QString();
+    QTest::newRow("a count without a unit, floor-divided")
+        << u"- 鸡蛋 （份数*1.5 // 1 向下取整）"_s << u"鸡蛋"_s << 1.0 << u"个"_s;
+    QTest::newRow("a weight in two units written together")
+        << u"- 猪肘: 一个（大约二斤五两）"_s << u"猪肘"_s << 1250.0 << u"g"_s;
+    QTest::newRow("two neighbouring numerals are a range") << u"- 土豆两三个"_s << u"土豆"_s << 2.5 << u"个"_s;
+    QTest::newRow("an amount before the name with 的") << u"- 10g 的干紫菜"_s << u"干紫菜"_s << 10.0 << u"g"_s;
+    QTest::newRow("a mixing ratio before the name")
+        << u"- 1 : 1 蔗糖糖浆 30~40 克"_s << u"蔗糖糖浆"_s << 35.0 << u"g"_s;
+    QTest::newRow("of alternatives the first") << u"- 白糖或红糖 10g"_s << u"白糖"_s << 10.0 << u"g"_s;
+    QTest::newRow("the amount of the option chosen")
+        << u"- 如果 *面条* 选择了*挂面*：150g"_s << u"挂面"_s << 150.0 << u"g"_s;
 }
 
 void TestIngredientLine::readsOneIngredient()
@@ -69,6 +84,48 @@ void TestIngredientLine::readsOneIngredient()
     QVERIFY(lines.first().amount.has_value());
     QCOMPARE(lines.first().amount->value, value);
     QCOMPARE(lines.first().amount->unit, unit);
+}
+
+void TestIngredientLine::readsNoIngredient_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a heading") << u"- 草莓糖浆:"_s;
+    QTest::newRow("a cook's remark beginning with a condition") << u"- 如果觉得酱料较为清淡，可以加入 2 至 5 克盐"_s;
+}
+
+void TestIngredientLine::readsNoIngredient()
+{
+    QFETCH(QString, text);
+    QVERIFY(ParseIngredientLine(text).isEmpty());
+}
+
+void TestIngredientLine::findsAnAmountNextToAName_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("value"); // -1: none
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("the amount before the name") << u"加入 30g 豆瓣酱，炒出红油"_s << u"豆瓣酱"_s << 30.0 << u"g"_s;
+    QTest::newRow("the amount after the name") << u"倒入开水 300ml，焖煮"_s << u"开水"_s << 300.0 << u"ml"_s;
+    QTest::newRow("through 的") << u"放入 500 克的排骨"_s << u"排骨"_s << 500.0 << u"g"_s;
+    QTest::newRow("another food's amount is not this one's")
+        << u"加入 20g 盐，25g 料酒，然后给鲤鱼搓个澡"_s << u"鲤鱼"_s << -1.0 << QString();
+}
+
+void TestIngredientLine::findsAnAmountNextToAName()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, name);
+    QFETCH(double, value);
+    QFETCH(QString, unit);
+    const QList<StatedAmount> amounts = AmountsNextTo(step, name);
+    if (value < 0) {
+        QVERIFY(amounts.isEmpty());
+        return;
+    }
+    QVERIFY(!amounts.isEmpty());
+    QCOMPARE(amounts.first().value, value);
+    QCOMPARE(amounts.first().unit, unit);
 }
 
 void TestIngredientLine::splitsALineOfSeveralIngredients()

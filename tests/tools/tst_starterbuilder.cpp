@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace pomvale;
 
@@ -48,7 +50,15 @@ class TestStarterBuilder : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void buildsTheHandComputedRecipe();
+    void weighsWhatIsEaten_data();
+    void weighsWhatIsEaten();
+    void leavesOutWhatItCannotWeigh_data();
+    void leavesOutWhatItCannotWeigh();
+    void storesOneServingWhereTheRecipeSaysForHowMany();
+    void roundsTotalsToTheirPrecision_data();
+    void roundsTotalsToTheirPrecision();
     void storesLibraryRowsWithTheirSource();
     void refusesABrokenSource_data();
     void refusesABrokenSource();
@@ -62,46 +72,57 @@ private Q_SLOTS:
     void scoresBeautyCare();
 
 private:
+    const RecipePlan* Plan(const QString& name) const;
+
     QTemporaryDir m_dir;
+    QString m_output; // the fixture database, built once
+    StarterSummary m_summary;
 };
+
+void TestStarterBuilder::initTestCase()
+{
+    m_output = m_dir.filePath(u"starter.db"_s);
+    QString error;
+    QVERIFY2(BuildStarterDatabase(FixtureOptions(m_output), &m_summary, &error), qPrintable(error));
+}
+
+const RecipePlan* TestStarterBuilder::Plan(const QString& name) const
+{
+    for (const RecipePlan& plan : m_summary.plans) {
+        if (plan.name == name) {
+            return &plan;
+        }
+    }
+    return nullptr;
+}
 
 void TestStarterBuilder::buildsTheHandComputedRecipe()
 {
-    const QString output = m_dir.filePath(u"recipe.db"_s);
-    StarterSummary summary;
-    QString error;
-    QVERIFY2(BuildStarterDatabase(FixtureOptions(output), &summary, &error), qPrintable(error));
-    QCOMPARE(summary.Count(RecipePlan::Verdict::Keep), 1);
-    // 花椒鸡蛋: one egg (50 g) against 200 g of Sichuan pepper, which has no data, matches 20% of its weight.
-    QCOMPARE(summary.Count(RecipePlan::Verdict::LowShare), 1);
-
     Database database;
-    QVERIFY(database.OpenDatabase(output, {}, {}));
-    ResultSet recipe = database.RunQuery(u"select * from 菜谱"_s);
+    QVERIFY(database.OpenDatabase(m_output, {}, {}));
+    ResultSet recipe = database.RunQuery(u"select * from 菜谱 where 名称=?"_s, {u"花椒蒸蛋"_s});
     recipe.MoveFirst();
-    // 鸡蛋 2 个 = 100 g (SR24 large egg 50 g), 盐 2 g, 水 100 ml = 100 g, 花椒 10 g without data, 葱 without amount;
-    // the pot ("锅 1 个") is ignored. Matched share 202 / 212.
+    // 鸡蛋 2 个 = 100 g (SR24 large egg 50 g), 盐 2 g, 水 100 ml counting nothing, 花椒 10 g without data, 葱
+    // without amount; the pot ("锅 1 个") is ignored. Matched share 102 / 112, water left out of both.
     QCOMPARE(recipe.ReadField(u"编号"_s).toInt(), 1);
-    QCOMPARE(recipe.ReadField(u"名称"_s).toString(), u"花椒蒸蛋"_s);
     QCOMPARE(recipe.ReadField(u"主料"_s).toString(), u"鸡蛋 100克 "_s);
     QCOMPARE(recipe.ReadField(u"辅料"_s).toString(), u"水 100克 "_s);
     QCOMPARE(recipe.ReadField(u"调料"_s).toString(), u"盐 2克 花椒 10克 "_s);
     QCOMPARE(recipe.ReadField(u"烹饪方法"_s).toString(), u"1. 鸡蛋加盐和水打散\r\n2. 撒花椒，蒸 10 分钟"_s);
     QCOMPARE(recipe.ReadField(u"健康提示"_s).toString(), u"0"_s);
-    QCOMPARE(recipe.ReadField(u"匹配比例"_s).toDouble(), 0.9528);
-    // egg 143 kcal/100 g; salt and water none
+    QCOMPARE(recipe.ReadField(u"匹配比例"_s).toDouble(), 0.9107);
+    QCOMPARE(recipe.ReadField(u"份数"_s).toInt(), 1); // "鸡蛋 2 个 *份数": amounts per serving
     QCOMPARE(recipe.ReadField(u"能量"_s).toDouble(), 143.0);
-    // sodium: egg 142 + salt 38758 / 100 × 2 + water 4 = 921.16 mg
-    QVERIFY(qAbs(recipe.ReadField(u"钠"_s).toDouble() - 921.16) < 1e-9);
-    // calcium in g: egg 0.056 + salt 0.024 / 100 × 2 + water 0.003
-    QVERIFY(qAbs(recipe.ReadField(u"钙"_s).toDouble() - 0.05948) < 1e-12);
+    // sodium: egg 142 + salt 38758 / 100 × 2 = 917.16 mg, kept to 4 significant digits; the water adds nothing
+    QCOMPARE(recipe.ReadField(u"钠"_s).toDouble(), 917.2);
+    // calcium in g: egg 0.056 + salt 0.024 / 100 × 2
+    QCOMPARE(recipe.ReadField(u"钙"_s).toDouble(), 0.05648);
     QVERIFY(recipe.ReadField(u"生物素"_s).isNull());
     QVERIFY(recipe.ReadField(u"碘"_s).isNull());
     recipe.CloseResult();
 
-    ResultSet scores = database.RunQuery(u"select * from 排序"_s);
+    ResultSet scores = database.RunQuery(u"select * from 排序 where 名称=?"_s, {u"花椒蒸蛋"_s});
     scores.MoveFirst();
-    QCOMPARE(scores.ReadField(u"名称"_s).toString(), u"花椒蒸蛋"_s);
     QCOMPARE(scores.ReadField(u"卡路里"_s).toDouble(), 143.0);
     QCOMPARE(scores.ReadField(u"麻辣"_s).toInt(), 4); // 10 g of Sichuan pepper
     // (160.375 / 800 + 0 / 100 + 1.05 / 14) × 100 per 143 kcal ÷ 100 = 19.3 per 100 kcal
@@ -109,17 +130,140 @@ void TestStarterBuilder::buildsTheHandComputedRecipe()
     QCOMPARE(scores.ReadField(u"难易"_s).toInt(), 2);
 }
 
-void TestStarterBuilder::storesLibraryRowsWithTheirSource()
+void TestStarterBuilder::weighsWhatIsEaten_data()
 {
-    const QString output = m_dir.filePath(u"library.db"_s);
-    StarterSummary summary;
-    QString error;
-    QVERIFY2(BuildStarterDatabase(FixtureOptions(output), &summary, &error), qPrintable(error));
-    QCOMPARE(summary.dataFoods, 3);
-    QCOMPARE(summary.noDataFoods, 1);
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<QString>("ingredient");
+    QTest::addColumn<double>("counted"); // grams that enter the totals
+    QTest::addColumn<double>("energy");  // the stored 能量
+    QTest::addColumn<QString>("traced"); // what 配料来源 says of the ingredient
+
+    QTest::newRow("a food of the bare list weighed in a line for the option chosen")
+        << u"挂面汤"_s << u"挂面"_s << 150.0 << 534.0 << u"挂面 150克→素面(干) (SR24 20116 替代品)"_s;
+    QTest::newRow("an amount found only in the steps")
+        << u"清炒藕片"_s << u"莲藕"_s << 200.0 << 148.0 << u"莲藕 200克（用量见步骤 1）"_s;
+    QTest::newRow("a count through a unit row") << u"藕丁"_s << u"莲藕"_s << 115.0 << 85.1 << u"莲藕 115克→莲藕(生)"_s;
+    QTest::newRow("bone-in meat counts its edible share")
+        << u"炖鸡腿"_s << u"鸡腿"_s << 365.0 << 781.1
+        << u"鸡腿 500克 × 可食部 0.73 = 365克（USDA SR28 FOOD_DES 05075 Refuse 27% (Bone)）"_s;
+    QTest::newRow("a whole fish without a cited share counts whole, marked")
+        << u"清蒸鲤鱼"_s << u"鲤鱼"_s << 1000.0 << 1270.0 << u"鲤鱼 1000克，带骨或带壳称重，按全重计"_s;
+    QTest::newRow("a brine kept for reuse counts nothing")
+        << u"卤蛋"_s << u"盐"_s << 0.0 << 143.0 << u"盐 50克，不计（盐水留着下次再用）"_s;
+    QTest::newRow("water counts nothing") << u"卤蛋"_s << u"水"_s << 0.0 << 143.0 << u"水 500克，水不计"_s;
+    QTest::newRow("of two batch sizes only the first")
+        << u"蛋糕"_s << u"鸡蛋"_s << 50.0 << 71.5 << u"鸡蛋 50克→鸡蛋(生)"_s;
+}
+
+void TestStarterBuilder::weighsWhatIsEaten()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QString, ingredient);
+    QFETCH(double, counted);
+    QFETCH(double, energy);
+    QFETCH(QString, traced);
+
+    const RecipePlan* plan = Plan(recipe);
+    QVERIFY(plan);
+    QCOMPARE(int(plan->verdict), int(RecipePlan::Verdict::Keep));
+    const auto it = std::find_if(plan->ingredients.cbegin(), plan->ingredients.cend(),
+                                 [&ingredient](const PlannedIngredient& i) { return i.name == ingredient; });
+    QVERIFY(it != plan->ingredients.cend());
+    QCOMPARE(it->CountedGrams(), counted);
 
     Database database;
-    QVERIFY(database.OpenDatabase(output, {}, {}));
+    QVERIFY(database.OpenDatabase(m_output, {}, {}));
+    ResultSet row = database.RunQuery(u"select 能量, 配料来源 from 菜谱 where 名称=?"_s, {recipe});
+    row.MoveFirst();
+    QCOMPARE(row.ReadField(u"能量"_s).toDouble(), energy);
+    const QString sources = row.ReadField(u"配料来源"_s).toString();
+    QVERIFY2(sources.contains(traced), qPrintable(sources));
+}
+
+void TestStarterBuilder::leavesOutWhatItCannotWeigh_data()
+{
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a substantial food named only in the bare list")
+        << u"回锅肉"_s << int(RecipePlan::Verdict::UnweighedSubstantial) << u"五花肉 没有用量"_s;
+    QTest::newRow("a substantial food without nutrient data")
+        << u"腐竹炒蛋"_s << int(RecipePlan::Verdict::SubstantialWithoutData) << u"腐竹 在营养库中没有数据"_s;
+    // 花椒 is an aromatic: no weight is owed for it, but 200 g of it without data leaves 50 of 250 g matched.
+    QTest::newRow("under 75 % of the weight with data")
+        << u"花椒鸡蛋"_s << int(RecipePlan::Verdict::LowShare) << u"有数据的重量只占 20.0%"_s;
+}
+
+void TestStarterBuilder::leavesOutWhatItCannotWeigh()
+{
+    QFETCH(QString, recipe);
+    QFETCH(int, verdict);
+    QFETCH(QString, reason);
+    const RecipePlan* plan = Plan(recipe);
+    QVERIFY(plan);
+    QCOMPARE(int(plan->verdict), verdict);
+    QCOMPARE(plan->reason, reason);
+
+    Database database;
+    QVERIFY(database.OpenDatabase(m_output, {}, {}));
+    ResultSet row = database.RunQuery(u"select count(*) from 菜谱 where 名称=?"_s, {recipe});
+    row.MoveFirst();
+    QCOMPARE(row.ReadField(u"count(*)"_s).toInt(), 0);
+}
+
+void TestStarterBuilder::storesOneServingWhereTheRecipeSaysForHowMany()
+{
+    Database database;
+    QVERIFY(database.OpenDatabase(m_output, {}, {}));
+    // 鸡蛋 4 个 = 200 g and 盐 6 g "适合 2 人享用": one serving holds half.
+    ResultSet row = database.RunQuery(u"select 能量, 钠, 份数, 主料, 健康提示, 配料来源 from 菜谱 where 名称=?"_s,
+                                      {u"两人份炒蛋"_s});
+    row.MoveFirst();
+    QCOMPARE(row.ReadField(u"能量"_s).toDouble(), 143.0);
+    QCOMPARE(row.ReadField(u"钠"_s).toDouble(), 1305.0); // (284 + 2325.48) / 2 = 1304.74
+    QCOMPARE(row.ReadField(u"份数"_s).toInt(), 2);
+    QCOMPARE(row.ReadField(u"主料"_s).toString(), u"鸡蛋 100克 "_s);
+    QCOMPARE(row.ReadField(u"健康提示"_s).toString(),
+             u"每份约含钠1305毫克，达营养素参考值的65%，当天其他饮食宜清淡少盐。"_s);
+    QVERIFY(row.ReadField(u"配料来源"_s)
+                .toString()
+                .startsWith(u"以下为 2 份的用量（适合 2 人享用），本行营养素为其 1/2："_s));
+    row.CloseResult();
+
+    // Without a stated number of persons the row is the whole dish: 115 g lotus root (46 mg) and 3 g salt.
+    ResultSet dish = database.RunQuery(u"select 份数, 健康提示 from 菜谱 where 名称=?"_s, {u"藕丁"_s});
+    dish.MoveFirst();
+    QVERIFY(dish.ReadField(u"份数"_s).isNull());
+    QCOMPARE(dish.ReadField(u"健康提示"_s).toString(),
+             u"整道菜约含钠1209毫克，达营养素参考值的60%，当天其他饮食宜清淡少盐。"_s);
+}
+
+void TestStarterBuilder::roundsTotalsToTheirPrecision_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("a third") << 406.8333333333 << 406.8;
+    QTest::newRow("a large total") << 12345.6 << 12350.0;
+    QTest::newRow("a trace is never 0") << 0.0000123456 << 0.00001235;
+    QTest::newRow("0 stays 0") << 0.0 << 0.0;
+    QTest::newRow("half rounds away from 0") << 1.00005 << 1.0;
+}
+
+void TestStarterBuilder::roundsTotalsToTheirPrecision()
+{
+    QFETCH(double, value);
+    QFETCH(double, stored);
+    QCOMPARE(RoundSignificant(value), stored);
+}
+
+void TestStarterBuilder::storesLibraryRowsWithTheirSource()
+{
+    QCOMPARE(m_summary.dataFoods, 7);
+    QCOMPARE(m_summary.noDataFoods, 2);
+
+    Database database;
+    QVERIFY(database.OpenDatabase(m_output, {}, {}));
     ResultSet egg = database.RunQuery(u"select * from 营养库 where 名称=?"_s, {u"鸡蛋(生)"_s});
     egg.MoveFirst();
     QCOMPARE(egg.ReadField(u"种类"_s).toString(), u"蛋类"_s);
@@ -156,8 +300,8 @@ void TestStarterBuilder::refusesABrokenSource()
     const QString sr24 = work.filePath(u"sr24/usda_sr24"_s);
     const QString data = work.filePath(u"data"_s);
     QVERIFY(QDir().mkpath(sr24) && QDir().mkpath(data));
-    for (const QString& uid : {u"01123"_s, u"02047"_s, u"14411"_s}) {
-        QVERIFY(QFile::copy(Fixture(u"sr24/usda_sr24/"_s + uid + u".xml"_s), sr24 + u'/' + uid + u".xml"_s));
+    for (const QString& uid : QDir(Fixture(u"sr24/usda_sr24"_s)).entryList(QDir::Files)) {
+        QVERIFY(QFile::copy(Fixture(u"sr24/usda_sr24/"_s + uid), sr24 + u'/' + uid));
     }
     for (const QString& table : QDir(Fixture(u"data"_s)).entryList(QDir::Files)) {
         QVERIFY(QFile::copy(Fixture(u"data/"_s + table), data + u'/' + table));
@@ -239,7 +383,7 @@ void TestStarterBuilder::readsTheFoodsOutOfAJar()
     StarterSummary summary;
     QString error;
     QVERIFY2(BuildStarterDatabase(options, &summary, &error), qPrintable(error));
-    QCOMPARE(summary.dataFoods, 3);
+    QCOMPARE(summary.dataFoods, 7);
 
     // The same jar checked against another SHA-256 is refused before it is read.
     options.outputPath = work.filePath(u"jar2.db"_s);

@@ -305,7 +305,8 @@ std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
 
 // "或" ends a name too: of "白糖或红糖" the first is taken, as with "五花肉/瘦肉".
 constexpr QStringView kNameStops = u"（([【=:：，,、*×；;。/!！?？~或";
-const QStringList kTrailingWords = {u"大约"_s, u"约"_s, u"适量"_s, u"少许"_s, u"少量"_s, u"若干"_s, u"可选"_s, u"用量"_s};
+const QStringList kTrailingWords = {u"大约"_s, u"约"_s,   u"适量"_s, u"少许"_s,
+                                    u"少量"_s, u"若干"_s, u"可选"_s, u"用量"_s};
 
 // The name at the start of a segment, after any amount that comes first ("一个鸡蛋").
 QString ReadName(QStringView text, const QList<Token>& tokens)
@@ -402,8 +403,8 @@ std::optional<StatedAmount> BareCount(QStringView text, const QString& name)
         value = (*value + *second) / 2.0;
         k = SkipSpaces(text, secondEnd);
     }
-    const bool ends = k >= text.size() || QStringView(u"，,、）);；。").contains(text[k]) ||
-                      text.mid(k).startsWith(u"向下取整");
+    const bool ends =
+        k >= text.size() || QStringView(u"，,、）);；。").contains(text[k]) || text.mid(k).startsWith(u"向下取整");
     if (!ends || *value <= 0.0) {
         return std::nullopt;
     }

@@ -82,7 +82,7 @@ bool SharesNamesake(const QString& recipeName, const QString& ingredientName)
 
 bool LooksLikeSeasoning(const QString& name)
 {
-    static const QStringList contains = {u"盐"_s,   u"酱"_s,   u"鸡精"_s, u"味精"_s, u"料酒"_s,  u"香料"_s,
+    static const QStringList contains = {u"盐"_s,   u"酱"_s,   u"鸡精"_s, u"味精"_s, u"料酒"_s, u"香料"_s,
                                          u"调料"_s, u"花椒"_s, u"胡椒"_s, u"孜然"_s, u"腌料"_s};
     static const QStringList endings = {u"油"_s, u"醋"_s, u"糖"_s, u"粉"_s};
     static const QStringList notSeasoning = {u"米粉"_s, u"粉丝"_s, u"面粉"_s, u"淀粉"_s, u"奶粉"_s, u"藕粉"_s};
@@ -120,28 +120,29 @@ bool IsAromatic(const QString& name)
     static const QStringList cuts = {u"丝"_s, u"末"_s, u"片"_s, u"段"_s, u"碎"_s, u"花"_s,
                                      u"粒"_s, u"蓉"_s, u"泥"_s, u"块"_s, u"圈"_s};
     static const QSet<QString> aromatics = {
-        u"葱"_s,     u"小葱"_s,     u"大葱"_s,     u"香葱"_s,     u"青葱"_s,       u"葱白"_s,   u"葱绿"_s,
-        u"葱叶"_s,   u"京葱"_s,     u"姜"_s,       u"生姜"_s,     u"老姜"_s,       u"嫩姜"_s,   u"蒜"_s,
-        u"大蒜"_s,   u"蒜瓣"_s,     u"蒜头"_s,     u"独头蒜"_s,   u"葱姜蒜"_s,     u"葱姜"_s,   u"姜蒜"_s,
-        u"香菜"_s,   u"芫荽"_s,     u"香菜叶"_s,   u"干辣椒"_s,   u"辣椒干"_s,     u"干红辣椒"_s, u"小米辣"_s,
-        u"小米椒"_s, u"朝天椒"_s,   u"美人椒"_s,   u"美人辣"_s,   u"子弹头辣椒"_s, u"泡椒"_s,   u"泡姜"_s,
-        u"野山椒"_s, u"干小米椒"_s, u"花椒"_s,     u"青花椒"_s,   u"麻椒"_s,       u"藤椒"_s,   u"八角"_s,
-        u"桂皮"_s,   u"香叶"_s,     u"草果"_s,     u"草寇"_s,     u"草蔻"_s,       u"丁香"_s,   u"小茴香"_s,
-        u"白蔻"_s,   u"豆蔻"_s,     u"山奈"_s,     u"沙姜"_s,     u"良姜"_s,       u"甘草"_s,   u"陈皮"_s,
-        u"薄荷"_s,   u"薄荷叶"_s,   u"芝麻"_s,     u"白芝麻"_s,   u"黑芝麻"_s,     u"熟芝麻"_s, u"紫苏"_s,
-        u"紫苏叶"_s, u"罗勒"_s,     u"罗勒叶"_s,   u"迷迭香"_s,   u"百里香"_s,     u"欧芹"_s,   u"香茅"_s,
-        u"月桂叶"_s, u"干辣椒段"_s, u"香草荚"_s,   u"大料"_s,     u"白芷"_s,       u"当归"_s,   u"葱结"_s,
-        u"大葱葱白"_s, u"干红椒"_s, u"干线椒"_s,   u"蒜仔"_s,     u"红豆蔻"_s,     u"干桂花"_s, u"桂花"_s,
-        u"西洋参"_s, u"石斛"_s,     u"玉竹"_s,     u"麦冬"_s,     u"红花椒"_s,     u"干花椒"_s, u"花椒粒"_s,
-        u"五珠薄荷叶"_s, u"薄荷叶碎"_s, u"罗勒碎"_s, u"葱末"_s,   u"茴香"_s,  u"白熟芝麻"_s, u"柠檬"_s,
-        u"青柠"_s,   u"柠檬片"_s,   u"话梅"_s,     u"红辣椒"_s,     u"辣椒"_s,   u"卤料包"_s,
+        u"葱"_s,         u"小葱"_s,     u"大葱"_s,   u"香葱"_s,   u"青葱"_s,       u"葱白"_s,     u"葱绿"_s,
+        u"葱叶"_s,       u"京葱"_s,     u"姜"_s,     u"生姜"_s,   u"老姜"_s,       u"嫩姜"_s,     u"蒜"_s,
+        u"大蒜"_s,       u"蒜瓣"_s,     u"蒜头"_s,   u"独头蒜"_s, u"葱姜蒜"_s,     u"葱姜"_s,     u"姜蒜"_s,
+        u"香菜"_s,       u"芫荽"_s,     u"香菜叶"_s, u"干辣椒"_s, u"辣椒干"_s,     u"干红辣椒"_s, u"小米辣"_s,
+        u"小米椒"_s,     u"朝天椒"_s,   u"美人椒"_s, u"美人辣"_s, u"子弹头辣椒"_s, u"泡椒"_s,     u"泡姜"_s,
+        u"野山椒"_s,     u"干小米椒"_s, u"花椒"_s,   u"青花椒"_s, u"麻椒"_s,       u"藤椒"_s,     u"八角"_s,
+        u"桂皮"_s,       u"香叶"_s,     u"草果"_s,   u"草寇"_s,   u"草蔻"_s,       u"丁香"_s,     u"小茴香"_s,
+        u"白蔻"_s,       u"豆蔻"_s,     u"山奈"_s,   u"沙姜"_s,   u"良姜"_s,       u"甘草"_s,     u"陈皮"_s,
+        u"薄荷"_s,       u"薄荷叶"_s,   u"芝麻"_s,   u"白芝麻"_s, u"黑芝麻"_s,     u"熟芝麻"_s,   u"紫苏"_s,
+        u"紫苏叶"_s,     u"罗勒"_s,     u"罗勒叶"_s, u"迷迭香"_s, u"百里香"_s,     u"欧芹"_s,     u"香茅"_s,
+        u"月桂叶"_s,     u"干辣椒段"_s, u"香草荚"_s, u"大料"_s,   u"白芷"_s,       u"当归"_s,     u"葱结"_s,
+        u"大葱葱白"_s,   u"干红椒"_s,   u"干线椒"_s, u"蒜仔"_s,   u"红豆蔻"_s,     u"干桂花"_s,   u"桂花"_s,
+        u"西洋参"_s,     u"石斛"_s,     u"玉竹"_s,   u"麦冬"_s,   u"红花椒"_s,     u"干花椒"_s,   u"花椒粒"_s,
+        u"五珠薄荷叶"_s, u"薄荷叶碎"_s, u"罗勒碎"_s, u"葱末"_s,   u"茴香"_s,       u"白熟芝麻"_s, u"柠檬"_s,
+        u"青柠"_s,       u"柠檬片"_s,   u"话梅"_s,   u"红辣椒"_s, u"辣椒"_s,       u"卤料包"_s,
     };
     if (aromatics.contains(name)) {
         return true;
     }
     // A name run on into its description ("小葱挽成结", "姜手指头大小", "拍碎的蒜瓣"); "洋葱", "蒜苗" and "姜黄"
     // are foods of their own.
-    static const QSet<QString> notAromatic = {u"洋葱"_s, u"葱头"_s, u"蒜苗"_s, u"蒜薹"_s, u"蒜苔"_s, u"蒜黄"_s, u"姜黄"_s};
+    static const QSet<QString> notAromatic = {u"洋葱"_s, u"葱头"_s, u"蒜苗"_s, u"蒜薹"_s,
+                                              u"蒜苔"_s, u"蒜黄"_s, u"姜黄"_s};
     if (notAromatic.contains(name)) {
         return false;
     }
@@ -164,11 +165,11 @@ bool IsAromatic(const QString& name)
 bool LooksLikeTool(const QString& name)
 {
     static const QStringList words = {
-        u"锅"_s,   u"碗"_s,   u"盘"_s,     u"刀"_s,   u"铲"_s,   u"秤"_s,   u"量杯"_s, u"杯子"_s, u"袋"_s,
-        u"刷"_s,   u"筷"_s,   u"厨房纸"_s, u"吸油纸"_s, u"保鲜膜"_s, u"锡纸"_s, u"模具"_s, u"机"_s,  u"器"_s,
-        u"盆"_s,   u"砧板"_s, u"案板"_s,   u"夹"_s,   u"手套"_s, u"温度计"_s, u"牙签"_s, u"容器"_s, u"烤箱"_s,
-        u"蒸笼"_s, u"笊篱"_s, u"漏勺"_s,   u"勺子"_s, u"瓶"_s,   u"罐子"_s, u"网"_s,   u"烤架"_s, u"炉"_s,
-        u"纱布"_s, u"棉绳"_s, u"竹签"_s,   u"盒子"_s, u"油纸"_s, u"冰箱"_s, u"计时"_s, u"秒表"_s,
+        u"锅"_s,   u"碗"_s,   u"盘"_s,     u"刀"_s,     u"铲"_s,     u"秤"_s,     u"量杯"_s, u"杯子"_s, u"袋"_s,
+        u"刷"_s,   u"筷"_s,   u"厨房纸"_s, u"吸油纸"_s, u"保鲜膜"_s, u"锡纸"_s,   u"模具"_s, u"机"_s,   u"器"_s,
+        u"盆"_s,   u"砧板"_s, u"案板"_s,   u"夹"_s,     u"手套"_s,   u"温度计"_s, u"牙签"_s, u"容器"_s, u"烤箱"_s,
+        u"蒸笼"_s, u"笊篱"_s, u"漏勺"_s,   u"勺子"_s,   u"瓶"_s,     u"罐子"_s,   u"网"_s,   u"烤架"_s, u"炉"_s,
+        u"纱布"_s, u"棉绳"_s, u"竹签"_s,   u"盒子"_s,   u"油纸"_s,   u"冰箱"_s,   u"计时"_s, u"秒表"_s,
     };
     return std::any_of(words.cbegin(), words.cend(), [&name](const QString& w) { return name.contains(w); });
 }
@@ -203,8 +204,8 @@ bool IsSubstantial(const PlannedIngredient& ingredient, const QString& recipeNam
         return ingredient.target ? false
                                  : (LooksLikeSeasoning(ingredient.name) ? heavy : !LooksLikeTool(ingredient.name));
     }
-    static const QStringList foods = {u"谷类"_s, u"薯类淀粉"_s, u"豆类及制品"_s, u"蔬菜"_s, u"菌藻"_s, u"水果"_s,
-                                      u"坚果种子"_s, u"畜肉"_s, u"禽肉"_s, u"蛋类"_s, u"奶类"_s, u"水产"_s};
+    static const QStringList foods = {u"谷类"_s,     u"薯类淀粉"_s, u"豆类及制品"_s, u"蔬菜"_s, u"菌藻"_s, u"水果"_s,
+                                      u"坚果种子"_s, u"畜肉"_s,     u"禽肉"_s,       u"蛋类"_s, u"奶类"_s, u"水产"_s};
     if (foods.contains(ingredient.category)) {
         return true;
     }
@@ -251,22 +252,21 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
         first = lines.size(); // names only: the amounts, if any, stand in the steps
     }
 
-    static const QStringList optionalWords = {u"可选"_s,       u"备选"_s, u"可不放"_s,     u"不放也可以"_s, u"可加可不加"_s,
-                                              u"随意"_s,       u"装饰"_s, u"可放可不放"_s, u"如需要"_s,     u"可以不用"_s,
-                                              u"可以不放"_s};
+    static const QStringList optionalWords = {u"可选"_s,       u"备选"_s,     u"可不放"_s,  u"不放也可以"_s,
+                                              u"可加可不加"_s, u"随意"_s,     u"装饰"_s,    u"可放可不放"_s,
+                                              u"如需要"_s,     u"可以不用"_s, u"可以不放"_s};
     const auto isOptional = [](const QString& text) {
         return std::any_of(optionalWords.cbegin(), optionalWords.cend(),
                            [&text](const QString& w) { return text.contains(w); });
     };
     const auto find = [&plan](const QString& name) {
-        return std::find_if(plan.ingredients.begin(), plan.ingredients.end(), [&name](const PlannedIngredient& p) {
-            return p.name == name || p.aliases.contains(name);
-        });
+        return std::find_if(plan.ingredients.begin(), plan.ingredients.end(),
+                            [&name](const PlannedIngredient& p) { return p.name == name || p.aliases.contains(name); });
     };
 
     QSet<QString> seenLines;
     QHash<QString, QStringList> listTexts; // the amounts-list lines behind each entry
-    bool batchHeader = false; // a line naming no food ("6 寸：大小为 3 份") after foods were weighed
+    bool batchHeader = false;              // a line naming no food ("6 寸：大小为 3 份") after foods were weighed
     bool usesServings = false;
     for (qsizetype i = first; i < lines.size(); ++i) {
         const QString& text = raw.at(i);
@@ -330,16 +330,16 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
             // Covered by an entry of the amounts list under the same or a longer name, or under another name the
             // bare line gives ("青蟹（别称：肉蟹）", "白菜心/娃娃菜").
             const QString& bareText = raw.at(i);
-            const bool covered = std::any_of(
-                plan.ingredients.cbegin(), plan.ingredients.cend(), [&](const PlannedIngredient& p) {
+            const bool covered =
+                std::any_of(plan.ingredients.cbegin(), plan.ingredients.cend(), [&](const PlannedIngredient& p) {
                     const QStringList& texts = listTexts[p.name];
                     const bool named = std::any_of(texts.cbegin(), texts.cend(),
                                                    [&line](const QString& t) { return t.contains(line.name); });
                     return p.aliases.contains(line.name) || p.name.contains(line.name) || line.name.contains(p.name) ||
                            (p.grams && (named || IsSubsequence(p.name, line.name))) ||
-                           (p.grams && (SharesNamesake(p.name, line.name) || bareText.contains(p.name) ||
-                                        (target && p.target && !target->uid.isEmpty() &&
-                                         target->uid == p.target->uid)));
+                           (p.grams &&
+                            (SharesNamesake(p.name, line.name) || bareText.contains(p.name) ||
+                             (target && p.target && !target->uid.isEmpty() && target->uid == p.target->uid)));
                 });
             if (covered) {
                 continue;
@@ -358,8 +358,8 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
         for (qsizetype s = 0; s < steps.size() && !ingredient.grams; ++s) {
             for (const QString& name : QStringList{ingredient.name} + ingredient.aliases) {
                 for (const StatedAmount& amount : AmountsNextTo(steps.at(s), name)) {
-                    const std::optional<double> grams = data.Grams(
-                        amount, ingredient.name, ingredient.target ? ingredient.target->uid : QString());
+                    const std::optional<double> grams =
+                        data.Grams(amount, ingredient.name, ingredient.target ? ingredient.target->uid : QString());
                     if (grams && !ingredient.grams) {
                         ingredient.grams = grams;
                         ingredient.statedAmount = true;
@@ -425,21 +425,28 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
         plan.servingsSource = u"用量按“份数”写，一份"_s;
     }
 
-    const auto unweighed = std::find_if(plan.ingredients.cbegin(), plan.ingredients.cend(), [](const auto& i) {
-        return i.substantial && !i.optional && !i.grams;
-    });
-    const auto withoutData = std::find_if(plan.ingredients.cbegin(), plan.ingredients.cend(), [](const auto& i) {
-        return i.substantial && i.grams && i.CountedGrams() > 0.0 && !i.Matched();
-    });
+    // Every food that keeps the recipe out is named, so the report shows what a new row would have to give.
+    QStringList unweighed;
+    QStringList withoutData;
+    for (const PlannedIngredient& i : plan.ingredients) {
+        if (i.substantial && !i.optional && !i.grams) {
+            unweighed << i.name + (i.statedAmount ? u" 的用量无法换算成克"_s : u" 没有用量"_s);
+        } else if (i.substantial && i.grams && i.CountedGrams() > 0.0 && !i.Matched()) {
+            withoutData << i.name + (i.target ? u" 在营养库中没有数据"_s : u" 未对应营养库食物"_s);
+        }
+    }
     if (plan.parsedGrams < kMinimumParsedGrams) {
         plan.verdict = RecipePlan::Verdict::NoAmounts;
         plan.reason = u"称得的食物不足 30 克"_s;
-    } else if (unweighed != plan.ingredients.cend()) {
+        if (!unweighed.isEmpty()) {
+            plan.reason += u"；"_s + unweighed.join(u"；"_s);
+        }
+    } else if (!unweighed.isEmpty()) {
         plan.verdict = RecipePlan::Verdict::UnweighedSubstantial;
-        plan.reason = unweighed->name + (unweighed->statedAmount ? u" 的用量无法换算成克"_s : u" 没有用量"_s);
-    } else if (withoutData != plan.ingredients.cend()) {
+        plan.reason = (unweighed + withoutData).join(u"；"_s);
+    } else if (!withoutData.isEmpty()) {
         plan.verdict = RecipePlan::Verdict::SubstantialWithoutData;
-        plan.reason = withoutData->name + (withoutData->target ? u" 在营养库中没有数据"_s : u" 未对应营养库食物"_s);
+        plan.reason = withoutData.join(u"；"_s);
     } else if (plan.Share() < kMinimumMatchedShare) {
         plan.verdict = RecipePlan::Verdict::LowShare;
         plan.reason = u"有数据的重量只占 "_s + QString::number(plan.Share() * 100.0, 'f', 1) + u'%';
@@ -559,8 +566,9 @@ QString HealthTip(double sodiumMg, bool perServing)
     if (sodiumMg < kSodiumNrvMg / 2.0) {
         return u"0"_s;
     }
-    return (perServing ? u"每份约含钠"_s : u"整道菜约含钠"_s) + NumberToText(std::round(sodiumMg)) + u"毫克，达营养素参考值的"_s +
-           QString::number(qRound(sodiumMg / kSodiumNrvMg * 100.0)) + u"%，当天其他饮食宜清淡少盐。"_s;
+    return (perServing ? u"每份约含钠"_s : u"整道菜约含钠"_s) + NumberToText(std::round(sodiumMg)) +
+           u"毫克，达营养素参考值的"_s + QString::number(qRound(sodiumMg / kSodiumNrvMg * 100.0)) +
+           u"%，当天其他饮食宜清淡少盐。"_s;
 }
 
 double RoundSignificant(double value, int digits)

@@ -22,9 +22,9 @@ struct PlannedIngredient
     bool seasoning = false;
     bool water = false;
 
-    QStringList aliases;       // other names the recipe gives it ("如果 面条 选择了 挂面": 面条)
-    QString amountFrom;        // where the amount was read, when not in the amounts list ("步骤 3")
-    bool weighedWhole = false; // the amount is a weight or volume as bought, not a household unit of SR24
+    QStringList aliases;               // other names the recipe gives it ("如果 面条 选择了 挂面": 面条)
+    QString amountFrom;                // where the amount was read, when not in the amounts list ("步骤 3")
+    bool weighedWhole = false;         // the amount is a weight or volume as bought, not a household unit of SR24
     std::optional<double> edibleShare; // applied to the weight: only what is eaten counts
     QString edibleSource;              // the published share, or why none could be cited
     bool withRefuse = false;           // weighed with bones or shell and no cited share: counted whole
@@ -57,9 +57,9 @@ struct RecipePlan
     QString method;
     QString text; // every word of the recipe, for the quotes of the per-recipe tables
     QList<PlannedIngredient> ingredients;
-    double parsedGrams = 0.0;  // counted grams of weighed foods, water and discards left out
-    double matchedGrams = 0.0; // of which foods with SR24 data
-    int unweighed = 0;         // ingredients with an amount that no unit row could weigh
+    double parsedGrams = 0.0;       // counted grams of weighed foods, water and discards left out
+    double matchedGrams = 0.0;      // of which foods with SR24 data
+    int unweighed = 0;              // ingredients with an amount that no unit row could weigh
     std::optional<double> servings; // persons the amounts are for, when the recipe says; none: the whole dish
     QString servingsSource;
     Verdict verdict = Verdict::Keep;

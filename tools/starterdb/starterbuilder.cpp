@@ -109,9 +109,8 @@ QString IngredientSources(const RecipePlan& plan)
             if (ingredient.water) {
                 part += u"，水不计"_s;
             } else if (ingredient.discardedTo) {
-                part += *ingredient.discardedTo > 0.0
-                            ? u"，只计"_s + NumberToText(*ingredient.discardedTo) + u"克"_s
-                            : u"，不计"_s;
+                part += *ingredient.discardedTo > 0.0 ? u"，只计"_s + NumberToText(*ingredient.discardedTo) + u"克"_s
+                                                      : u"，不计"_s;
                 part += u"（"_s + ingredient.discardReason + u"）"_s;
             } else if (ingredient.edibleShare) {
                 part += u" × 可食部 "_s + NumberToText(*ingredient.edibleShare) + u" = "_s +
@@ -218,8 +217,8 @@ public:
             return false;
         }
         const double energy = stored.value(u"能量"_s);
-        const int beauty = BeautyScore(stored.value(u"维生素A"_s), stored.value(u"维生素C"_s),
-                                       stored.value(u"维生素E"_s), energy);
+        const int beauty =
+            BeautyScore(stored.value(u"维生素A"_s), stored.value(u"维生素C"_s), stored.value(u"维生素E"_s), energy);
         if (!m_database.ExecuteStatement(
                 u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
                 {number, plan.name, energy, SpicinessScore(plan.ingredients, servings), beauty,

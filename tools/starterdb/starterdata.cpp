@@ -205,8 +205,9 @@ bool StarterData::Load(const QString& folder, QString* error)
                                                  : edible.share && *edible.share > 0.0 && *edible.share <= 1.0 &&
                                                        !edible.source.isEmpty();
         if (edible.key.isEmpty() || !shareOk || Edible(edible.key)) {
-            *error = where(ediblePath, row) +
-                     u"needs a unique 配料 and either a 可食部 in (0, 1] with its 来源, or an empty 可食部 with a 说明"_s;
+            *error =
+                where(ediblePath, row) +
+                u"needs a unique 配料 and either a 可食部 in (0, 1] with its 来源, or an empty 可食部 with a 说明"_s;
             return false;
         }
         m_edible << edible;
