@@ -336,12 +336,23 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
                     const bool named = std::any_of(texts.cbegin(), texts.cend(),
                                                    [&line](const QString& t) { return t.contains(line.name); });
                     return p.aliases.contains(line.name) || p.name.contains(line.name) || line.name.contains(p.name) ||
-                           (p.grams && (named || IsSubsequence(p.name, line.name))) ||
+                           (p.grams &&
+                            (named || IsSubsequence(p.name, line.name) || IsSubsequence(p.name, bareText))) ||
                            (p.grams &&
                             (SharesNamesake(p.name, line.name) || bareText.contains(p.name) ||
                              (target && p.target && !target->uid.isEmpty() && target->uid == p.target->uid)));
                 });
             if (covered) {
+                // "开洋（可选）": what the bare list calls optional stays optional, weighed or not.
+                const bool oneFood = !std::any_of(bareText.cbegin(), bareText.cend(),
+                                                  [](QChar c) { return QStringView(u"，,、").contains(c); });
+                if (oneFood && isOptional(bareText)) {
+                    for (PlannedIngredient& p : plan.ingredients) {
+                        if (p.name == line.name || p.aliases.contains(line.name)) {
+                            p.optional = true;
+                        }
+                    }
+                }
                 continue;
             }
             PlannedIngredient bare = DescribeIngredient(line.name, target, data);
