@@ -17,6 +17,8 @@ private Q_SLOTS:
     void findsAnAmountNextToAName_data();
     void findsAnAmountNextToAName();
     void splitsALineOfSeveralIngredients();
+    void givesEachFoodTheAmountAfterEach_data();
+    void givesEachFoodTheAmountAfterEach();
 };
 
 void TestIngredientLine::readsOneIngredient_data()
@@ -65,6 +67,12 @@ void TestIngredientLine::readsOneIngredient_data()
     QTest::newRow("of alternatives the first") << u"- 白糖或红糖 10g"_s << u"白糖"_s << 10.0 << u"g"_s;
     QTest::newRow("the amount of the option chosen")
         << u"- 如果 *面条* 选择了*挂面*：150g"_s << u"挂面"_s << 150.0 << u"g"_s;
+    QTest::newRow("a US cup with a fraction character") << u"- 面粉 2½ cup"_s << u"面粉"_s << 2.5 << u"cup"_s;
+    QTest::newRow("a fraction character alone") << u"- 黄油或玉米油 ⅛ cup"_s << u"黄油"_s << 0.125 << u"cup"_s;
+    QTest::newRow("the weight of one piece counts for every piece")
+        << u"- 西红柿 3-4 个（每个约 200g）"_s << u"西红柿"_s << 700.0 << u"g"_s;
+    QTest::newRow("a stated total beats the weight of one piece")
+        << u"- 土豆 2 个（每个土豆大约重 120g，共约 240g）"_s << u"土豆"_s << 240.0 << u"g"_s;
 }
 
 void TestIngredientLine::readsOneIngredient()
@@ -141,6 +149,40 @@ void TestIngredientLine::splitsALineOfSeveralIngredients()
     QCOMPARE(single.size(), 1);
     QCOMPARE(single.first().name, u"黑鳕鱼"_s);
     QCOMPARE(single.first().amount->value, 450.0);
+}
+
+void TestIngredientLine::givesEachFoodTheAmountAfterEach_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QStringList>("units");
+    QTest::newRow("two foods, one count") << u"- 青椒，甜椒 各 2 个"_s << QStringList{u"青椒"_s, u"甜椒"_s}
+                                          << QList<double>{2.0, 2.0} << QStringList{u"个"_s, u"个"_s};
+    QTest::newRow("a food with its own amount keeps it")
+        << u"- 两片姜片，葱花、姜各 10g"_s << QStringList{u"姜片"_s, u"葱花"_s, u"姜"_s}
+        << QList<double>{2.0, 10.0, 10.0} << QStringList{u"片"_s, u"g"_s, u"g"_s};
+    QTest::newRow("names written together, the weight of a later 各")
+        << u"- 菜椒甜椒各一个，各 50g"_s << QStringList{u"菜椒"_s, u"甜椒"_s} << QList<double>{50.0, 50.0}
+        << QStringList{u"g"_s, u"g"_s};
+}
+
+void TestIngredientLine::givesEachFoodTheAmountAfterEach()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, units);
+    const QStringList known{u"菜椒"_s, u"甜椒"_s};
+    const QList<IngredientLine> lines =
+        ParseIngredientLine(text, [&known](const QString& name) { return known.contains(name); });
+    QCOMPARE(lines.size(), names.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines.at(i).name, names.at(i));
+        QVERIFY(lines.at(i).amount.has_value());
+        QCOMPARE(lines.at(i).amount->value, values.at(i));
+        QCOMPARE(lines.at(i).amount->unit, units.at(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIngredientLine)

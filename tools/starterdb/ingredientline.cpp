@@ -25,17 +25,18 @@ const UnitWord kUnits[] = {
     {u"毫升", u"ml", 1.0},   {u"千克", u"g", 1000.0}, {u"公斤", u"g", 1000.0}, {u"瓶盖", u"瓶盖", 1.0},
     {u"汤匙", u"汤匙", 1.0}, {u"茶匙", u"茶匙", 1.0}, {u"大勺", u"汤匙", 1.0}, {u"汤勺", u"汤匙", 1.0},
     {u"大匙", u"汤匙", 1.0}, {u"小勺", u"茶匙", 1.0}, {u"小匙", u"茶匙", 1.0}, {u"kg", u"g", 1000.0},
-    {u"KG", u"g", 1000.0},   {u"Kg", u"g", 1000.0},   {u"ml", u"ml", 1.0},     {u"mL", u"ml", 1.0},
-    {u"ML", u"ml", 1.0},     {u"Ml", u"ml", 1.0},     {u"g", u"g", 1.0},       {u"G", u"g", 1.0},
-    {u"克", u"g", 1.0},      {u"斤", u"g", 500.0},    {u"两", u"g", 50.0},     {u"升", u"ml", 1000.0},
-    {u"L", u"ml", 1000.0},   {u"l", u"ml", 1000.0},   {u"勺", u"汤匙", 1.0},   {u"匙", u"汤匙", 1.0},
-    {u"个", u"个", 1.0},     {u"枚", u"个", 1.0},     {u"只", u"只", 1.0},     {u"根", u"根", 1.0},
-    {u"瓣", u"瓣", 1.0},     {u"片", u"片", 1.0},     {u"杯", u"杯", 1.0},     {u"颗", u"颗", 1.0},
-    {u"块", u"块", 1.0},     {u"条", u"条", 1.0},     {u"棵", u"棵", 1.0},     {u"张", u"张", 1.0},
-    {u"把", u"把", 1.0},     {u"碗", u"碗", 1.0},     {u"粒", u"粒", 1.0},     {u"段", u"段", 1.0},
-    {u"朵", u"朵", 1.0},     {u"头", u"头", 1.0},     {u"袋", u"袋", 1.0},     {u"包", u"包", 1.0},
-    {u"盒", u"盒", 1.0},     {u"瓶", u"瓶", 1.0},     {u"罐", u"罐", 1.0},     {u"节", u"节", 1.0},
-    {u"串", u"串", 1.0},     {u"株", u"株", 1.0},     {u"撮", u"撮", 1.0},     {u"滴", u"滴", 1.0},
+    {u"KG", u"g", 1000.0},   {u"Kg", u"g", 1000.0},   {u"cups", u"cup", 1.0},  {u"cup", u"cup", 1.0},
+    {u"ml", u"ml", 1.0},     {u"mL", u"ml", 1.0},     {u"ML", u"ml", 1.0},     {u"Ml", u"ml", 1.0},
+    {u"g", u"g", 1.0},       {u"G", u"g", 1.0},       {u"克", u"g", 1.0},      {u"斤", u"g", 500.0},
+    {u"两", u"g", 50.0},     {u"升", u"ml", 1000.0},  {u"L", u"ml", 1000.0},   {u"l", u"ml", 1000.0},
+    {u"勺", u"汤匙", 1.0},   {u"匙", u"汤匙", 1.0},   {u"个", u"个", 1.0},     {u"枚", u"个", 1.0},
+    {u"只", u"只", 1.0},     {u"根", u"根", 1.0},     {u"瓣", u"瓣", 1.0},     {u"片", u"片", 1.0},
+    {u"杯", u"杯", 1.0},     {u"颗", u"颗", 1.0},     {u"块", u"块", 1.0},     {u"条", u"条", 1.0},
+    {u"棵", u"棵", 1.0},     {u"张", u"张", 1.0},     {u"把", u"把", 1.0},     {u"碗", u"碗", 1.0},
+    {u"粒", u"粒", 1.0},     {u"段", u"段", 1.0},     {u"朵", u"朵", 1.0},     {u"头", u"头", 1.0},
+    {u"袋", u"袋", 1.0},     {u"包", u"包", 1.0},     {u"盒", u"盒", 1.0},     {u"瓶", u"瓶", 1.0},
+    {u"罐", u"罐", 1.0},     {u"节", u"节", 1.0},     {u"串", u"串", 1.0},     {u"株", u"株", 1.0},
+    {u"撮", u"撮", 1.0},     {u"滴", u"滴", 1.0},
 };
 
 // Size words a household unit may carry ("一小块"); the unit is looked up with the size word first.
@@ -53,6 +54,25 @@ struct Token
 bool IsChineseDigit(QChar c)
 {
     return kChineseDigits.contains(c);
+}
+
+// "2½ cup", "⅛ cup": the fraction characters of recipes written with US cups.
+std::optional<double> VulgarFraction(QChar c)
+{
+    static const std::pair<char16_t, double> kFractions[] = {
+        {u'½', 0.5}, {u'¼', 0.25}, {u'¾', 0.75}, {u'⅓', 1.0 / 3.0}, {u'⅔', 2.0 / 3.0}, {u'⅛', 0.125},
+    };
+    for (const auto& [character, value] : kFractions) {
+        if (c == QChar(character)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c.isDigit() && c.unicode() < 128;
 }
 
 std::optional<double> ChineseNumber(QStringView run)
@@ -99,7 +119,11 @@ std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
     if (i >= text.size()) {
         return std::nullopt;
     }
-    if (text[i].isDigit() && text[i].unicode() < 128) {
+    if (const std::optional<double> fraction = VulgarFraction(text[i])) {
+        *end = i + 1;
+        return fraction;
+    }
+    if (IsAsciiDigit(text[i])) {
         qsizetype j = i;
         while (j < text.size() && ((text[j].isDigit() && text[j].unicode() < 128) || text[j] == u'.')) {
             ++j;
@@ -108,6 +132,12 @@ std::optional<double> ReadNumber(QStringView text, qsizetype i, qsizetype* end)
         double value = text.mid(i, j - i).toDouble(&ok);
         if (!ok) {
             return std::nullopt;
+        }
+        if (j < text.size()) {
+            if (const std::optional<double> fraction = VulgarFraction(text[j])) {
+                value += *fraction;
+                ++j;
+            }
         }
         if (j + 1 < text.size() && text[j] == u'/' && text[j + 1].isDigit()) {
             qsizetype k = j + 1;
@@ -208,7 +238,8 @@ QList<Token> FindAmounts(QStringView text)
     while (i < text.size()) {
         qsizetype end = 0;
         // A numeral inside a word ("五花肉", "十三香", "八角") is no amount: the unit check below rejects it.
-        const bool startsNumber = (text[i].isDigit() && text[i].unicode() < 128) || IsChineseDigit(text[i]);
+        const bool startsNumber =
+            IsAsciiDigit(text[i]) || IsChineseDigit(text[i]) || VulgarFraction(text[i]).has_value();
         const bool insideNumber = i > 0 && ((text[i - 1].isDigit() && text[i - 1].unicode() < 128) ||
                                             text[i - 1] == u'.' || text[i - 1] == u'/');
         std::optional<double> first = startsNumber && !insideNumber ? ReadNumber(text, i, &end) : std::nullopt;
@@ -290,17 +321,39 @@ QList<Token> FindAmounts(QStringView text)
     return tokens;
 }
 
-std::optional<StatedAmount> PreferredAmount(const QList<Token>& tokens)
+// "（每个约 20g）", "（每个土豆大约重 120g": the weight of one piece, not of all.
+bool IsPerPiece(QStringView text, const Token& token)
 {
+    const qsizetype each = text.left(token.begin).lastIndexOf(u'每');
+    if (each < 0 || token.begin - each > 12) {
+        return false;
+    }
+    const QStringView between = text.mid(each, token.begin - each);
+    return std::none_of(between.cbegin(), between.cend(),
+                        [](QChar c) { return QStringView(u"，,；;、（(").contains(c); });
+}
+
+// The amount a line gives: its first weight or volume, which needs no conversion; else its first count. A weight of
+// one piece ("3-4 个（每个约 200g）") counts for every piece, unless the line also gives the total ("共约 240g").
+std::optional<StatedAmount> PreferredAmount(QStringView text, const QList<Token>& tokens)
+{
+    const Token* perPiece = nullptr;
     for (const Token& token : tokens) {
         if (token.amount.IsWeight() || token.amount.IsVolume()) {
-            return token.amount;
+            if (!IsPerPiece(text, token)) {
+                return token.amount;
+            }
+            perPiece = perPiece ? perPiece : &token;
         }
     }
     if (tokens.isEmpty()) {
         return std::nullopt;
     }
-    return tokens.first().amount;
+    const Token& first = tokens.first();
+    if (perPiece && !first.amount.IsWeight() && !first.amount.IsVolume()) {
+        return StatedAmount{first.amount.value * perPiece->amount.value, perPiece->amount.unit};
+    }
+    return first.amount;
 }
 
 // "或" ends a name too: of "白糖或红糖" the first is taken, as with "五花肉/瘦肉".
@@ -411,6 +464,57 @@ std::optional<StatedAmount> BareCount(QStringView text, const QString& name)
     return StatedAmount{*value, u"个"_s};
 }
 
+// "青椒，甜椒 各 2 个", "葱花、姜各 10g", "菜椒甜椒各一个，各 50g": every food named right before "各" has the amount
+// after it (of several, the weight, as everywhere). A food with an amount of its own earlier in the line keeps it.
+// Names written together without a separator ("菜椒甜椒") are told apart by the names the caller knows.
+std::optional<QList<IngredientLine>> ReadEach(const QString& text, const KnownName& known)
+{
+    qsizetype at = -1;
+    for (qsizetype i = text.indexOf(u'各'); i > 0 && at < 0; i = text.indexOf(u'各', i + 1)) {
+        const QStringView after = QStringView(text).mid(i + 1);
+        const QList<Token> tokens = FindAmounts(after);
+        if (!tokens.isEmpty() && tokens.first().begin == SkipSpaces(after, 0)) {
+            at = i;
+        }
+    }
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QStringView afterEach = QStringView(text).mid(at + 1);
+    const std::optional<StatedAmount> each = PreferredAmount(afterEach, FindAmounts(afterEach));
+    QList<IngredientLine> lines;
+    qsizetype sharedFrom = 0; // the foods after the last one with an amount of its own share the amount
+    for (QStringView segment : Segments(QStringView(text).left(at))) {
+        for (QStringView piece : segment.split(u'和')) {
+            const QList<Token> tokens = FindAmounts(piece);
+            const QString name = ReadName(piece, tokens);
+            if (name.isEmpty()) {
+                continue;
+            }
+            lines << IngredientLine{name, PreferredAmount(piece, tokens), {}};
+            if (!tokens.isEmpty()) {
+                sharedFrom = lines.size();
+            }
+        }
+    }
+    QList<IngredientLine> shared;
+    for (qsizetype i = sharedFrom; i < lines.size(); ++i) {
+        const QString& name = lines.at(i).name;
+        QStringList names{name};
+        for (qsizetype k = 1; known && !known(name) && k < name.size(); ++k) {
+            if (known(name.left(k)) && known(name.mid(k))) {
+                names = QStringList{name.left(k), name.mid(k)};
+                break;
+            }
+        }
+        for (const QString& one : names) {
+            shared << IngredientLine{one, each, {}};
+        }
+    }
+    lines.resize(sharedFrom);
+    return lines + shared;
+}
+
 // "如果 面条 选择了 挂面 ：150g": the amount of the option named, which stands for the food named first.
 std::optional<IngredientLine> ReadChoice(const QString& text)
 {
@@ -426,7 +530,7 @@ std::optional<IngredientLine> ReadChoice(const QString& text)
         if (name.isEmpty() || tokens.isEmpty()) {
             return std::nullopt;
         }
-        IngredientLine line{name, PreferredAmount(tokens), {}};
+        IngredientLine line{name, PreferredAmount(after, tokens), {}};
         const qsizetype prefix = text.startsWith(u"如果"_s) ? 2 : 1;
         const QString condition = text.mid(prefix, at - prefix);
         line.alias = ReadName(condition, FindAmounts(condition));
@@ -437,7 +541,7 @@ std::optional<IngredientLine> ReadChoice(const QString& text)
 
 } // namespace
 
-QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
+QList<IngredientLine> ParseIngredientLine(const QString& textQuantity, const KnownName& knownName)
 {
     QString text;
     // Emoji and markdown marks decorate some names ("🥛 牛奶", "`开水`"); they are no part of the name.
@@ -477,6 +581,9 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
         }
         return {};
     }
+    if (std::optional<QList<IngredientLine>> each = ReadEach(text, knownName)) {
+        return *each;
+    }
 
     QList<IngredientLine> lines;
     const QList<QStringView> segments = Segments(text);
@@ -496,14 +603,14 @@ QList<IngredientLine> ParseIngredientLine(const QString& textQuantity)
     }
     if (named.size() >= 2) {
         for (const auto& [segment, tokens] : named) {
-            lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(tokens), {}};
+            lines << IngredientLine{ReadName(segment, tokens), PreferredAmount(segment, tokens), {}};
         }
         return lines;
     }
     const QList<Token> tokens = FindAmounts(text);
     const QString name = ReadName(text, tokens);
     if (!name.isEmpty()) {
-        std::optional<StatedAmount> amount = PreferredAmount(tokens);
+        std::optional<StatedAmount> amount = PreferredAmount(text, tokens);
         if (!amount && !relative) {
             amount = BareCount(text, name);
         }

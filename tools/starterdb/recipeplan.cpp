@@ -237,10 +237,11 @@ RecipePlan PlanRecipe(const QJsonObject& recipe, const StarterData& data)
     qsizetype first = -1;
     QList<QList<IngredientLine>> parsed;
     QStringList raw;
+    const KnownName known = [&data](const QString& name) { return data.Target(name) != nullptr; };
     for (const QJsonValue& line : lines) {
         raw << line.toObject().value(u"text_quantity"_s).toString().trimmed();
         texts << raw.last();
-        parsed << ParseIngredientLine(raw.last());
+        parsed << ParseIngredientLine(raw.last(), known);
         if (first < 0 && std::any_of(parsed.last().cbegin(), parsed.last().cend(),
                                      [](const IngredientLine& l) { return l.amount.has_value(); })) {
             first = parsed.size() - 1;
