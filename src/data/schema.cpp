@@ -54,7 +54,7 @@ QStringList SchemaStatements()
 {
     QStringList libraryNutrients = RecipeNutrients();
     libraryNutrients.removeOne(u"能量"_s);
-    return {
+    const QStringList tables{
         u"CREATE TABLE 菜谱 (编号 INTEGER, 名称 TEXT, 主料 TEXT, 辅料 TEXT, 调料 TEXT, 烹饪方法 TEXT, 健康提示 TEXT, "_s +
             NumberColumns(RecipeNutrients()) + u")"_s,
         u"CREATE TABLE 排序 (编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER)"_s,
@@ -66,12 +66,26 @@ QStringList SchemaStatements()
             NumberColumns(libraryNutrients) + u")"_s,
         u"CREATE TABLE 菜谱收藏 (名称 TEXT)"_s,
         u"CREATE TABLE 原料收藏 (名称 TEXT)"_s,
-        u"CREATE INDEX 菜谱_名称 ON 菜谱 (名称)"_s,
-        u"CREATE INDEX 排序_名称 ON 排序 (名称)"_s,
-        u"CREATE INDEX 营养库_名称 ON 营养库 (名称)"_s,
-        u"CREATE INDEX 营养库_种类 ON 营养库 (种类)"_s,
-        u"CREATE INDEX 菜谱收藏_名称 ON 菜谱收藏 (名称)"_s,
-        u"CREATE INDEX 原料收藏_名称 ON 原料收藏 (名称)"_s,
+    };
+    return tables + IndexStatements();
+}
+
+QStringList IndexStatements()
+{
+    return {
+        u"CREATE INDEX IF NOT EXISTS 菜谱_名称 ON 菜谱 (名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 排序_名称 ON 排序 (名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 营养库_名称 ON 营养库 (名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 营养库_种类 ON 营养库 (种类)"_s,
+        u"CREATE INDEX IF NOT EXISTS 菜谱收藏_名称 ON 菜谱收藏 (名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 原料收藏_名称 ON 原料收藏 (名称)"_s,
+        // The four sort orders and the energy bands read only names, so each key carries the name and the
+        // list comes from the index alone: no table read, no sort. Equal keys list by name.
+        u"CREATE INDEX IF NOT EXISTS 排序_卡路里 ON 排序 (卡路里 DESC, 名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 排序_麻辣 ON 排序 (麻辣 DESC, 名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 排序_养颜 ON 排序 (养颜 DESC, 名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 排序_难易 ON 排序 (难易 DESC, 名称)"_s,
+        u"CREATE INDEX IF NOT EXISTS 菜谱_能量 ON 菜谱 (能量, 名称)"_s,
     };
 }
 
@@ -80,14 +94,29 @@ QString SchemaProbeStatement()
     return u"select 1 from 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 where 1=0"_s;
 }
 
-bool CreateSchema(Database& database)
+namespace {
+
+bool ExecuteAll(Database& database, const QStringList& statements)
 {
-    for (const QString& statement : SchemaStatements()) {
+    for (const QString& statement : statements) {
         if (!database.ExecuteStatement(statement)) {
             return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool CreateSchema(Database& database)
+{
+    return ExecuteAll(database, SchemaStatements());
+}
+
+bool AddIndexes(Database& database)
+{
+    ScopedTransaction transaction(database);
+    return ExecuteAll(database, IndexStatements()) && transaction.Commit();
 }
 
 } // namespace pomvale

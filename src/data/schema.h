@@ -18,10 +18,14 @@ bool IsRecipeNutrient(const QString& column);
 
 // The five tables' creation statements, indexes included, in the order they run.
 QStringList SchemaStatements();
+// The indexes alone, each created only when missing, so they also bring an older database up to date.
+QStringList IndexStatements();
 // One query that fails unless every table the program reads is there.
 QString SchemaProbeStatement();
 
 // Creates the five tables in an open, empty database. False when any statement fails.
 bool CreateSchema(Database& database);
+// Adds the indexes an open program database lacks, all or none. False when any statement fails.
+bool AddIndexes(Database& database);
 
 } // namespace pomvale
