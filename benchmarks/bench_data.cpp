@@ -1,60 +1,278 @@
+// The program's data layer against the raw SQLite C API, on the statements the program runs, over databases
+// of 1,000, 100,000 and 1,000,000 recipes. Both sides turn the same rows into the same Qt containers.
+#include "bench_data.h"
+
+#include "benchdb.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
+#include "pairs.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
+#include <QStringList>
 
-#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
-using namespace pomvale;
+
+namespace pomvale::bench {
 
 namespace {
 
-void BM_NumberToText(benchmark::State& state)
+// Both connections to one database, opened as each side opens it.
+struct Connections
 {
-    double value = 0.00017;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(NumberToText(value));
-        value += 1.37;
-    }
-}
-BENCHMARK(BM_NumberToText);
+    Database program;
+    sqlite3* raw = nullptr;
+    QStringList lookupNames;
 
-// The full recipe list: the walk every list fill makes, over a library far larger than the starter one.
-void BM_WalkRecipeNames(benchmark::State& state)
+    ~Connections() { sqlite3_close_v2(raw); }
+};
+
+// Closed by CloseDataConnections() while Qt is still there to close them.
+std::map<int, std::unique_ptr<Connections>>& OpenConnections()
 {
-    QTemporaryDir directory;
-    Database database;
-    database.CreateDatabase(directory.filePath(u"mcm.key"_s));
-    CreateSchema(database);
-    {
-        ScopedTransaction transaction(database);
-        for (int i = 0; i < state.range(0); ++i) {
-            database.ExecuteStatement(u"insert into 排序 (名称, 卡路里) values (?, ?)"_s,
-                                      {u"菜谱%1"_s.arg(i), double(i % 700)});
-        }
-        transaction.Commit();
-    }
-    for (auto _ : state) {
-        QStringList names;
-        ResultSet result = database.RunQuery(u"select 名称 from 排序 ORDER BY 卡路里 DESC"_s);
-        for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
-            names << ValueToText(result.ReadField(1));
-        }
-        benchmark::DoNotOptimize(names);
-    }
+    static std::map<int, std::unique_ptr<Connections>> open;
+    return open;
 }
-BENCHMARK(BM_WalkRecipeNames)->Arg(1000)->Arg(10000);
+
+Connections& Open(int recipes)
+{
+    auto& connections = OpenConnections()[recipes];
+    if (!connections) {
+        const QString path = RecipeDatabase(recipes);
+        connections = std::make_unique<Connections>();
+        if (!connections->program.OpenDatabase(path, u"admin"_s, u"tavrel"_s) ||
+            sqlite3_open_v2(path.toUtf8().constData(), &connections->raw, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK) {
+            qFatal("cannot open %s", qUtf8Printable(path));
+        }
+    }
+    return *connections;
+}
+
+int Samples(int recipes)
+{
+    return recipes >= 1'000'000 ? 5 : recipes >= 100'000 ? 9 : 41;
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+// As the recipe list reads names: the standard walk, one field by position, turned into text.
+QStringList ProgramNames(Database& database, const QString& statement, const QVariantList& parameters)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    QStringList names;
+    ResultSet result = database.RunQuery(statement, parameters);
+    for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
+        names << ValueToText(result.ReadField(1));
+    }
+    result.CloseResult();
+    return names;
 }
+
+QStringList RawNames(sqlite3* database, const QString& statement, const QString& parameter)
+{
+    QStringList names;
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(database, statement.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK) {
+        return names;
+    }
+    const QByteArray bound = parameter.toUtf8();
+    if (!parameter.isNull()) {
+        sqlite3_bind_text(prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    }
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0)),
+                                   sqlite3_column_bytes(prepared, 0));
+    }
+    sqlite3_finalize(prepared);
+    return names;
+}
+
+namespace {
+
+QString RawText(sqlite3_stmt* row, int column)
+{
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return NumberToText(sqlite3_column_double(row, column));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
+    }
+}
+
+void RegisterList(const std::string& name, const std::string& what, double target, const QString& statement)
+{
+    for (const int recipes : kSizes) {
+        RegisterPair(name + "/" + std::to_string(recipes), what, target, [recipes, statement](benchmark::State& state) {
+            Connections& db = Open(recipes);
+            PairTimer timer;
+            qsizetype rows = ProgramNames(db.program, statement).size();
+            if (RawNames(db.raw, statement) != ProgramNames(db.program, statement)) {
+                state.SkipWithError("the two sides read different rows");
+                return;
+            }
+            for (auto _ : state) {
+                timer.Sample([&] { benchmark::DoNotOptimize(ProgramNames(db.program, statement)); },
+                             [&] { benchmark::DoNotOptimize(RawNames(db.raw, statement)); });
+            }
+            timer.Report(state);
+            state.counters["rows"] = double(rows);
+        })->Iterations(Samples(recipes));
+    }
+}
+
+// The recipe detail's lookup: five texts and the 31 nutrients of one recipe, chosen by name.
+QString LookupStatement()
+{
+    return u"select 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s + RecipeNutrients().join(u", "_s) +
+           u" from 菜谱 where 名称=?"_s;
+}
+
+constexpr int kLookups = 1000;
+
+void RegisterLookups()
+{
+    for (const int recipes : kSizes) {
+        RegisterPair("lookup_36_columns/" + std::to_string(recipes), "One recipe by name, 36 columns", 1.5,
+                     [recipes](benchmark::State& state) {
+                         Connections& db = Open(recipes);
+                         const QStringList all = RawNames(db.raw, u"select 名称 from 排序"_s);
+                         QStringList names;
+                         for (int i = 0; i < kLookups; ++i) {
+                             names << all.at(qsizetype(i) * all.size() / kLookups);
+                         }
+                         const QString statement = LookupStatement();
+                         const int columns = int(RecipeNutrients().size()) + 5;
+
+                         // As the detail view does it: the statement run afresh for each name, each field read once.
+                         auto program = [&] {
+                             for (const QString& name : names) {
+                                 QStringList fields;
+                                 ResultSet recipe = db.program.RunQuery(statement, {name});
+                                 recipe.MoveFirst();
+                                 for (int column = 1; column <= columns; ++column) {
+                                     fields << ValueToText(recipe.ReadField(column));
+                                 }
+                                 recipe.CloseResult();
+                                 benchmark::DoNotOptimize(fields);
+                             }
+                         };
+                         // The raw baseline prepares once and only binds and steps per name.
+                         sqlite3_stmt* prepared = nullptr;
+                         sqlite3_prepare_v2(db.raw, statement.toUtf8().constData(), -1, &prepared, nullptr);
+                         auto raw = [&] {
+                             for (const QString& name : names) {
+                                 QStringList fields;
+                                 const QByteArray bound = name.toUtf8();
+                                 sqlite3_bind_text(prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+                                 const bool found = sqlite3_step(prepared) == SQLITE_ROW;
+                                 for (int column = 0; column < columns; ++column) {
+                                     fields << (found ? RawText(prepared, column) : QString());
+                                 }
+                                 sqlite3_reset(prepared);
+                                 benchmark::DoNotOptimize(fields);
+                             }
+                         };
+                         PairTimer timer("us", kLookups);
+                         for (auto _ : state) {
+                             timer.Sample(program, raw);
+                         }
+                         sqlite3_finalize(prepared);
+                         timer.Report(state);
+                     })
+            ->Iterations(Samples(recipes) > 10 ? 11 : 5);
+    }
+}
+
+// The nutrient ranking: the top 50 by one nutrient. The program's walk over the full ordered statement
+// against raw SQLite asked for 50 rows only, and the same walk with LIMIT 50 in the statement.
+void RegisterRankings()
+{
+    const std::pair<const char*, QString> columns[] = {
+        {"energy", u"能量"_s}, {"protein", u"蛋白质"_s}, {"manganese", u"锰"_s}};
+    for (const auto& [tag, column] : columns) {
+        const QString ordered = u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column + u" DESC"_s;
+        const QString limited = ordered + u" LIMIT 50"_s;
+        for (const bool withLimit : {false, true}) {
+            for (const int recipes : kSizes) {
+                const std::string name = std::string(withLimit ? "ranking_limit50_" : "ranking_walk50_") + tag + "/" +
+                                         std::to_string(recipes);
+                const QString statement = withLimit ? limited : ordered;
+                RegisterPair(name, "Nutrient ranking, top 50", 1.2,
+                             [recipes, statement, limited](benchmark::State& state) {
+                                 Connections& db = Open(recipes);
+                                 auto program = [&] {
+                                     QStringList names;
+                                     QStringList values;
+                                     ResultSet result = db.program.RunQuery(statement);
+                                     result.MoveFirst();
+                                     for (int row = 0; row < 50 && !result.IsAfterLast(); ++row) {
+                                         names << ValueToText(result.ReadField(1));
+                                         values << ValueToText(result.ReadField(2));
+                                         result.MoveNext();
+                                     }
+                                     result.CloseResult();
+                                     benchmark::DoNotOptimize(names);
+                                     benchmark::DoNotOptimize(values);
+                                 };
+                                 auto raw = [&] {
+                                     QStringList names;
+                                     QStringList values;
+                                     sqlite3_stmt* prepared = nullptr;
+                                     sqlite3_prepare_v2(db.raw, limited.toUtf8().constData(), -1, &prepared, nullptr);
+                                     while (sqlite3_step(prepared) == SQLITE_ROW) {
+                                         names << RawText(prepared, 0);
+                                         values << RawText(prepared, 1);
+                                     }
+                                     sqlite3_finalize(prepared);
+                                     benchmark::DoNotOptimize(names);
+                                     benchmark::DoNotOptimize(values);
+                                 };
+                                 PairTimer timer;
+                                 for (auto _ : state) {
+                                     timer.Sample(program, raw);
+                                 }
+                                 timer.Report(state);
+                             })
+                    ->Iterations(Samples(recipes));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CloseDataConnections()
+{
+    OpenConnections().clear();
+}
+
+void RegisterDataBenchmarks()
+{
+    RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序"_s);
+    RegisterLookups();
+    const std::pair<const char*, const char*> orders[] = {{"order_calories", "卡路里"},
+                                                          {"order_spiciness", "麻辣"},
+                                                          {"order_beauty", "养颜"},
+                                                          {"order_difficulty", "难易"}};
+    for (const auto& [tag, key] : orders) {
+        RegisterList(tag, "Score orders", 1.2,
+                     u"select 名称 from 排序 ORDER BY "_s + QString::fromUtf8(key) + u" DESC"_s);
+    }
+    const std::pair<const char*, const char*> bands[] = {{"band_under_100", "能量<100"},
+                                                         {"band_100_300", "能量>99 and 能量<300"},
+                                                         {"band_300_500", "能量>299 and 能量<500"},
+                                                         {"band_over_500", "能量>499"}};
+    for (const auto& [tag, condition] : bands) {
+        RegisterList(tag, "Energy bands", 1.2, u"select 名称 from 菜谱 where "_s + QString::fromUtf8(condition));
+    }
+    RegisterRankings();
+}
+
+} // namespace pomvale::bench

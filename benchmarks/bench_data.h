@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace pomvale {
+class Database;
+}
+
+namespace pomvale::bench {
+
+// The names of every row of a statement, read as the program's recipe list reads them.
+QStringList ProgramNames(Database& database, const QString& statement, const QVariantList& parameters = {});
+// The same with the raw SQLite C API; the one parameter, when given, is bound as text.
+QStringList RawNames(sqlite3* database, const QString& statement, const QString& parameter = {});
+
+void RegisterDataBenchmarks();
+void CloseDataConnections();
+// Needs a QApplication: the program's window against a bare list view.
+void RegisterRefillBenchmarks();
+
+} // namespace pomvale::bench
