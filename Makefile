@@ -1,6 +1,8 @@
 # Two commands do all set-up on a fresh Debian 12 machine, as root:
 #   make run   builds and starts the program on build/bin/mcm.key (made from the starter data when missing)
 #   make test  builds and runs every test, headless
+# and one measures speed (never part of make test):
+#   make bench runs the benchmarks on generated databases of 1k, 100k and 1M recipes
 # Debian packages are installed only when missing, so a second run starts at once.
 
 BUILD      ?= build
@@ -9,12 +11,14 @@ DATABASE   := $(BIN)/mcm.key
 SOURCES    := $(BUILD)/sources
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev
+BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev libsqlite3-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
 DATA_PACKAGES  := unzip
 TEST_PACKAGES  := zip unzip poppler-utils fonts-arphic-uming
+BENCH_PACKAGES := xvfb pkg-config libxcb1-dev libxcb-damage0-dev
+BENCH_ARGS     ?=
 
-.PHONY: all run test build database deps-build deps-run deps-data deps-test clean
+.PHONY: all run test bench build database deps-build deps-run deps-data deps-test deps-bench clean
 
 all: build
 
@@ -35,6 +39,9 @@ deps-build:
 
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+
+deps-bench:
+	$(call install_missing,$(BENCH_PACKAGES))
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
@@ -66,6 +73,13 @@ run: deps-run database
 
 test: deps-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# cmake runs again so that a build folder configured before the packages came finds them now.
+bench: deps-build deps-run deps-bench
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BIN)/pomvale-benchmarks $(BENCH_ARGS)
+	$(BIN)/pomvale-startup-benchmarks $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,7 @@
 
 #include "benchdb.h"
 #include "data/database.h"
+#include "data/namereader.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "pairs.h"
@@ -59,16 +60,10 @@ int Samples(int recipes)
 
 } // namespace
 
-// As the recipe list reads names: the standard walk, one field by position, turned into text.
+// The program's own reader, the one every name list is filled from.
 QStringList ProgramNames(Database& database, const QString& statement, const QVariantList& parameters)
 {
-    QStringList names;
-    ResultSet result = database.RunQuery(statement, parameters);
-    for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
-        names << ValueToText(result.ReadField(1));
-    }
-    result.CloseResult();
-    return names;
+    return ReadNames(database, statement, parameters);
 }
 
 QStringList RawNames(sqlite3* database, const QString& statement, const QString& parameter)
