@@ -9,6 +9,7 @@
 #include "data/valueconv.h"
 #include "pairs.h"
 
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <map>
@@ -241,6 +242,86 @@ void RegisterRankings()
     }
 }
 
+// Not the program: the best the Qt SQL module itself allows, for telling how much of a gap is the data layer's
+// own and how much lies in QSqlQuery and the QSQLITE driver underneath it. No target; the ratio is against
+// the same raw baselines as above.
+void RegisterQtSqlCeilings()
+{
+    const QString statement = u"select 名称 from 排序 ORDER BY 卡路里 DESC"_s;
+    for (const int recipes : {100'000, 1'000'000}) {
+        RegisterPair("qtsql_best_order_calories/" + std::to_string(recipes), "QSqlQuery at best, for comparison", 0,
+                     [recipes, statement](benchmark::State& state) {
+                         Connections& db = Open(recipes);
+                         auto qt = [&] {
+                             QStringList names;
+                             QSqlQuery query(db.program.Connection());
+                             query.setForwardOnly(true);
+                             query.exec(statement);
+                             while (query.next()) {
+                                 names << query.value(0).toString();
+                             }
+                             benchmark::DoNotOptimize(names);
+                         };
+                         qt();
+                         PairTimer timer;
+                         for (auto _ : state) {
+                             timer.Sample(qt, [&] { benchmark::DoNotOptimize(RawNames(db.raw, statement)); });
+                         }
+                         timer.Report(state);
+                     })
+            ->Iterations(Samples(recipes));
+    }
+    RegisterPair("qtsql_best_lookup_36_columns/100000", "QSqlQuery at best, for comparison", 0,
+                 [](benchmark::State& state) {
+                     Connections& db = Open(100'000);
+                     const QStringList all = RawNames(db.raw, u"select 名称 from 排序"_s);
+                     QStringList names;
+                     for (int i = 0; i < kLookups; ++i) {
+                         names << all.at(qsizetype(i) * all.size() / kLookups);
+                     }
+                     const int columns = int(RecipeNutrients().size()) + 5;
+                     // Prepared once, bound and executed per name, fields read by index without the record.
+                     QSqlQuery query(db.program.Connection());
+                     query.setForwardOnly(true);
+                     query.prepare(LookupStatement());
+                     auto qt = [&] {
+                         for (const QString& name : names) {
+                             QStringList fields;
+                             query.bindValue(0, name);
+                             query.exec();
+                             const bool found = query.next();
+                             for (int column = 0; column < columns; ++column) {
+                                 fields << (found ? ValueToText(query.value(column)) : QString());
+                             }
+                             query.finish();
+                             benchmark::DoNotOptimize(fields);
+                         }
+                     };
+                     sqlite3_stmt* prepared = nullptr;
+                     sqlite3_prepare_v2(db.raw, LookupStatement().toUtf8().constData(), -1, &prepared, nullptr);
+                     auto raw = [&] {
+                         for (const QString& name : names) {
+                             QStringList fields;
+                             const QByteArray bound = name.toUtf8();
+                             sqlite3_bind_text(prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+                             const bool found = sqlite3_step(prepared) == SQLITE_ROW;
+                             for (int column = 0; column < columns; ++column) {
+                                 fields << (found ? RawText(prepared, column) : QString());
+                             }
+                             sqlite3_reset(prepared);
+                             benchmark::DoNotOptimize(fields);
+                         }
+                     };
+                     PairTimer timer("us", kLookups);
+                     for (auto _ : state) {
+                         timer.Sample(qt, raw);
+                     }
+                     sqlite3_finalize(prepared);
+                     timer.Report(state);
+                 })
+        ->Iterations(5);
+}
+
 } // namespace
 
 void CloseDataConnections()
@@ -268,6 +349,7 @@ void RegisterDataBenchmarks()
         RegisterList(tag, "Energy bands", 1.2, u"select 名称 from 菜谱 where "_s + QString::fromUtf8(condition));
     }
     RegisterRankings();
+    RegisterQtSqlCeilings();
 }
 
 } // namespace pomvale::bench

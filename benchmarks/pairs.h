@@ -1,7 +1,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,7 +8,7 @@
 namespace pomvale::bench {
 
 // Each iteration of a pair benchmark times the program's way and the baseline's way of doing the same work,
-// one right after the other and taking turns at going first, so both meet the same machine load. The medians
+// one right after the other and taking turns at going first, so both meet the same machine state. The medians
 // of all iterations become the counters program, baseline (both in `unit`) and ratio.
 class PairTimer
 {
@@ -45,11 +44,15 @@ public:
     static double Median(std::vector<double> values);
 
 private:
+    // The CPU time of this thread, not the wall clock: the machine is shared, and another process's burst
+    // must not land on one side of a pair only. Everything timed here runs on this thread.
+    static double ThreadSeconds();
+
     template <typename Work> static double Time(Work& work)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ThreadSeconds() - start;
     }
 
     std::string m_unit;
