@@ -105,8 +105,24 @@ struct Launch
     double seconds = 0;    // process start to first paint
     double peakMB = 0;     // VmHWM once the window is up
     double residentMB = 0; // VmRSS at the same moment
+    double cpuSeconds = 0; // user and system time the process had spent when it first painted
     bool ok = false;
 };
+
+// Fields 14 and 15 of /proc/PID/stat, after the command name in parentheses (which may hold spaces).
+double CpuSeconds(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return 0;
+    }
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
 
 double StatusMB(pid_t pid, const char* key)
 {
@@ -192,6 +208,7 @@ public:
                 const auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
                 if (WindowPid(damaged->drawable) == uint32_t(pid)) {
                     launch.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                    launch.cpuSeconds = CpuSeconds(pid);
                     launch.ok = true;
                 }
             }
@@ -254,7 +271,7 @@ Watcher* g_watcher = nullptr;
 void RegisterStartups()
 {
     for (const int recipes : kSizes) {
-        const int samples = recipes >= 1'000'000 ? 3 : 5;
+        const int samples = 5;
         const std::string name = "startup_first_paint/" + std::to_string(recipes);
         RegisterPair(
             name, "Start-up to first paint", recipes >= 1'000'000 ? 1.3 : 0,
@@ -274,6 +291,7 @@ void RegisterStartups()
                 run(bare);
                 PairTimer timer("s");
                 std::vector<double> memory[4];
+                std::vector<double> cpu[2];
                 for (auto _ : state) {
                     // Taking turns at going first, as the other pairs do.
                     const bool programFirst = memory[0].size() % 2 == 0;
@@ -286,6 +304,8 @@ void RegisterStartups()
                     memory[1].push_back(ours.residentMB);
                     memory[2].push_back(theirs.peakMB);
                     memory[3].push_back(theirs.residentMB);
+                    cpu[0].push_back(ours.cpuSeconds);
+                    cpu[1].push_back(theirs.cpuSeconds);
                 }
                 if (!ok) {
                     state.SkipWithError("a window never painted (see the program's output)");
@@ -296,6 +316,10 @@ void RegisterStartups()
                 state.counters["program_rss_MB"] = PairTimer::Median(memory[1]);
                 state.counters["baseline_peak_MB"] = PairTimer::Median(memory[2]);
                 state.counters["baseline_rss_MB"] = PairTimer::Median(memory[3]);
+                // The wall clock is what the user waits; CPU time tells how much of it was the process's own
+                // work on a machine that others share.
+                state.counters["cpu_program_s"] = PairTimer::Median(cpu[0]);
+                state.counters["cpu_baseline_s"] = PairTimer::Median(cpu[1]);
             },
             recipes >= 1'000'000 ? std::vector<Limit>{{"program_s", 1.5}, {"program_peak_MB", 150}}
                                  : std::vector<Limit>{})
