@@ -65,16 +65,20 @@ QStringView NameListModel::Name(int row) const
     return QStringView(m_text).mid(begin, m_ends[row] - begin);
 }
 
-int NameListModel::ShownWidth(QStringView name, const QFont& font) const
+QFontMetrics NameListModel::UseFont(const QFont& font) const
 {
-    if (font.key() != m_advancesFontKey) {
+    const QString key = font.key();
+    if (key != m_advancesFontKey) {
         m_advances.assign(0x10000, -1);
-        m_advancesFontKey = font.key();
+        m_advancesFontKey = key;
         m_widestWidth = -1;
     }
-    const QFontMetrics metrics(font);
-    const bool shortened = name.size() > kShownNameLength;
-    int width = shortened ? metrics.horizontalAdvance(QChar(0x2026)) : 0;
+    return QFontMetrics(font);
+}
+
+int NameListModel::ShownWidth(QStringView name, const QFontMetrics& metrics) const
+{
+    int width = name.size() > kShownNameLength ? metrics.horizontalAdvance(QChar(0x2026)) : 0;
     // Names are mostly Chinese, where a character's advance does not depend on its neighbours.
     for (const QChar character : name.left(kShownNameLength)) {
         int& advance = m_advances[character.unicode()];
@@ -88,17 +92,18 @@ int NameListModel::ShownWidth(QStringView name, const QFont& font) const
 
 int NameListModel::ShownWidth(int row, const QFont& font) const
 {
-    return ShownWidth(Name(row), font);
+    return ShownWidth(Name(row), UseFont(font));
 }
 
 int NameListModel::WidestWidth(const QFont& font) const
 {
-    if (m_widestWidth >= 0 && font.key() == m_advancesFontKey) {
+    const QFontMetrics metrics = UseFont(font);
+    if (m_widestWidth >= 0) {
         return m_widestWidth;
     }
     int widest = 0;
     for (int row = 0; row < rowCount(); ++row) {
-        widest = std::max(widest, ShownWidth(Name(row), font));
+        widest = std::max(widest, ShownWidth(Name(row), metrics));
     }
     m_widestWidth = widest;
     return widest;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QListView>
 #include <QStringList>
 
@@ -29,7 +30,9 @@ public:
     int WidestWidth(const QFont& font) const;
 
 private:
-    int ShownWidth(QStringView name, const QFont& font) const;
+    // The per-character advances belong to one font; another font starts them afresh.
+    QFontMetrics UseFont(const QFont& font) const;
+    int ShownWidth(QStringView name, const QFontMetrics& metrics) const;
 
     QString m_text;
     std::vector<qsizetype> m_ends;
