@@ -3,6 +3,7 @@
 #include "composer/composergrid.h"
 #include "composer/composersave.h"
 #include "data/platformservices.h"
+#include "faultreporter.h"
 #include "favourites/favourites.h"
 #include "ingredients/ingredientcatalogue.h"
 #include "ingredients/ingrediententry.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
     setFixedSize(size());
     move(50, 50);
 
+    new FaultReporter(m_database, m_services, this);
     m_recipeList = new RecipeList(*m_ui, m_database, m_state, this);
     m_recipeDetail = new RecipeDetail(*m_ui, m_database, this);
     m_catalogue = new IngredientCatalogue(*m_ui, m_database, m_state, this);

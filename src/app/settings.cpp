@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QUrl>
 
 #include <utility>
 
@@ -19,6 +20,27 @@ QStringList DefaultNutrientArticlePages()
     }
     return pages;
 }
+
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+}
+
+bool IsWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
+}
+
+namespace {
+
+QString WebAddressOrEmpty(const QString& address)
+{
+    return IsWebAddress(address) ? address.trimmed() : QString();
+}
+
+} // namespace
 
 Settings Settings::Load(const QString& iniFile)
 {
@@ -43,6 +65,12 @@ Settings Settings::Load(const QString& iniFile)
     }
     settings.DatabasePort = ini.value(u"DatabasePort"_s, settings.DatabasePort).toInt();
     settings.NutrientArticlePages = ini.value(u"NutrientArticlePages"_s, settings.NutrientArticlePages).toStringList();
+    // Each address keeps its place, since its position tells which nutrient link opens it.
+    for (QString& page : settings.NutrientArticlePages) {
+        page = WebAddressOrEmpty(page);
+    }
+    settings.PublisherHomePage = WebAddressOrEmpty(settings.PublisherHomePage);
+    settings.PublisherForumPage = WebAddressOrEmpty(settings.PublisherForumPage);
     return settings;
 }
 
@@ -50,6 +78,9 @@ QString Settings::DatabaseName(const QString& programDirectory) const
 {
     if (DatabaseDriver != u"QSQLITE"_s && !DatabaseConnection.isEmpty()) {
         return DatabaseConnection;
+    }
+    if (!IsPlainFileName(DatabaseFileName)) {
+        return {};
     }
     return QDir(programDirectory).filePath(DatabaseFileName);
 }

@@ -21,6 +21,8 @@ struct Settings
 
     QString PublisherName;
     QString PublisherForumName;
+    // The two pages and the article pages hold only http and https addresses: Load() empties any other entry
+    // (javascript:, file:, a bare word that a system opener would take as an option), so nothing opens for it.
     QString PublisherHomePage;
     QString PublisherForumPage;
     QString PublisherEmail;
@@ -28,9 +30,15 @@ struct Settings
     QStringList NutrientArticlePages;
 
     static Settings Load(const QString& iniFile);
-    // The database the driver is given: the file beside the program, or the configured connection.
+    // The database the driver is given: the file beside the program, or the configured connection. Empty when
+    // DatabaseFileName is not a plain file name, since the program never reaches outside its own folder.
     QString DatabaseName(const QString& programDirectory) const;
 };
+
+// A name for a file directly in a folder: not empty, no separator, not "." or "..".
+bool IsPlainFileName(const QString& name);
+// An absolute http or https address with a host.
+bool IsWebAddress(const QString& address);
 
 QStringList DefaultNutrientArticlePages();
 

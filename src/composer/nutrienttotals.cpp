@@ -22,7 +22,7 @@ NutrientTotals::NutrientTotals(const QStringList& columns)
 
 bool NutrientTotals::AddIngredient(Database& database, const QString& name, double grams)
 {
-    ResultSet row = database.RunQuery(m_lookup, {name});
+    ResultSet row = database.RunPreparedQuery(m_lookup, {name});
     row.MoveFirst();
     if (row.IsAfterLast()) {
         return false;

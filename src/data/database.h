@@ -1,17 +1,42 @@
 #pragma once
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
 namespace pomvale {
 
-// Failing statements never reach the user; a maintainer switches this on with the rule
+// Failing statements are logged here, off by default; a maintainer switches this on with the rule
 // "pomvale.sql.warning=true" (QT_LOGGING_RULES or qtlogging.ini) to see the statement and the driver's error.
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
+// A backup that could not be made is logged here, on by default.
+Q_DECLARE_LOGGING_CATEGORY(lcBackup)
+
+// Why the database refused a statement, for the causes a user can do something about. A statement that fails
+// for any other reason (a table or column it names is missing, a malformed statement) is None.
+enum class DatabaseFault
+{
+    None,
+    Busy,     // another program holds the file locked
+    Damaged,  // the file is corrupt, or is no longer a database
+    ReadOnly, // the file or its folder cannot be written
+};
+
+// The fault behind an error of the SQLite driver, from SQLite's result code (primary or extended).
+DatabaseFault ClassifySqliteError(const QSqlError& error);
+
+class Database;
 
 // One result of a row-returning statement. It walks forward only and releases itself when it leaves scope.
 // A failed statement gives an empty result: IsAfterLast() is true at once and every field reads empty.
@@ -30,50 +55,127 @@ public:
     bool IsAfterLast() const;
     // Position counted from 1. Empty value with no current row, for a column the result lacks, or for NULL.
     QVariant ReadField(int position) const;
+    // Names match as the driver's record does (case-insensitively, the first column of that name).
     QVariant ReadField(const QString& column) const;
     void MoveNext();
     void CloseResult();
 
 private:
-    QSqlQuery m_query;
-    bool m_open = false;
+    friend class Database;
+    ResultSet(std::shared_ptr<QSqlQuery> query, Database* database);
+    // A row that could not be read ends the walk; the connection hears why.
+    void Advance();
+
+    std::shared_ptr<QSqlQuery> m_query;
+    Database* m_database = nullptr;
+    // Taken once per result: asking the query for its record on a row copies every value of the row.
+    QSqlRecord m_record;
+    int m_columnCount = 0;
+    mutable QHash<QString, int> m_columnIndexes;
 };
 
 // The program's one connection. Every value from outside the program travels as a bound parameter
 // ("?" placeholders, in order); only names from fixed sets are ever joined into a statement's text.
+//
+// For SQLite the connection also keeps the file safe:
+// - a statement waits at most 750 ms for another program's lock, and once the database has been found busy, later
+//   statements fail at once until ActionEnded() or a statement that succeeds;
+// - every change takes the write lock first (BEGIN IMMEDIATE): alone, ExecuteStatement() runs in a transaction
+//   of its own; inside a ScopedTransaction it joins that one;
+// - before the first change of each run of a database opened with OpenDatabase(), the file is copied to the
+//   same name plus ".bak" with SQLite's online backup; the copy is written under a temporary name and replaces
+//   the previous backup only when complete. A backup that fails is logged (pomvale.backup), does not stop the
+//   change, and is tried again before the next change;
+// - a statement refused because the file is busy, damaged or read-only is told to the fault reporter.
 class Database
 {
 public:
+    // Hears each refused statement; the program turns it into a message for the user.
+    using FaultReporter = std::function<void(DatabaseFault)>;
+
     explicit Database(const QString& driver = QStringLiteral("QSQLITE"));
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database and proves it holds the program's tables. For SQLite the file is opened
-    // read-write without create, so a missing or foreign file is left exactly as it was.
+    // Opens an existing database and proves, in one query, that it holds every table and column the program
+    // reads. For SQLite the file is never created: a missing or foreign file is left exactly as it was. A file
+    // or folder the program may not write opens read-only (IsReadOnly()), and the fault reporter hears ReadOnly.
+    // A database that another program holds locked, or that is damaged, fails and the reporter hears why.
     bool OpenDatabase(const QString& path, const QString& user, const QString& password);
     // Creates a new SQLite file (it must not exist yet) and opens it; used by the tools that build databases.
+    // Such a database is never backed up.
     bool CreateDatabase(const QString& path);
     // For a database server; SQLite and ODBC ignore it.
     void SetServer(const QString& host, int port);
     bool IsOpen() const;
+    // True when the open database cannot be changed; reads work, every change fails with ReadOnly.
+    bool IsReadOnly() const { return m_readOnly; }
     void Close();
 
     ResultSet RunQuery(const QString& statement, const QVariantList& parameters = {});
+    // Like RunQuery(), for the lookups that run on every user action: the connection prepares the statement the
+    // first time it sees its text and keeps it until it closes, so every later run only binds and executes.
+    // Meant for a few fixed texts (at most 32 are kept), not for statements built anew each time. While a
+    // result of the kept statement is still open, a further run gets a statement of its own.
+    ResultSet RunPreparedQuery(const QString& statement, const QVariantList& parameters = {});
+    // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
+
+    // The reporter hears Busy, Damaged and ReadOnly refusals; an empty one stops the telling.
+    void SetFaultReporter(FaultReporter reporter);
+    // Marks the end of one user action: a database found busy during it is waited for again.
+    void ActionEnded();
 
     QSqlDatabase Connection() const;
 
 private:
+    friend class ResultSet;
+    friend class ScopedTransaction;
+    enum class Transaction
+    {
+        None,
+        Open,
+        Refused, // a ScopedTransaction could not take the lock; every change fails until it ends
+    };
+
     bool Open(const QString& name, const QString& options, const QString& user, const QString& password);
+    ResultSet Run(const std::shared_ptr<QSqlQuery>& query, const QString& statement, const QVariantList& parameters);
+    bool InTransaction() const;
+    bool BeginWrite();
+    bool CommitWrite();
+    void RollbackWrite();
+    DatabaseFault RunControl(const char* statement);
+    void BackUpOnce();
+    bool BackUp();
+    // Logs a failure and says what kind it was; the caller reports it once no lock is held any more.
+    DatabaseFault NoteFailure(const QString& statement, const QSqlError& error);
+    void Report(DatabaseFault fault);
+    void WaitWhenBusy(bool wait);
 
     QString m_driver;
     QString m_connectionName;
+    QSqlDatabase m_connection;
     QString m_host;
     int m_port = -1;
+    sqlite3* m_sqlite = nullptr;
+    bool m_readOnly = false;
+    bool m_backupWanted = false;
+    bool m_backedUp = false;
+    bool m_failFast = false;
+    Transaction m_transaction = Transaction::None;
+    FaultReporter m_reporter;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };
 
-// Rolls back unless committed; for the tools that write many rows at once.
+// Rolls back unless committed. It takes the write lock when it starts, so a save either has the database at once
+// or fails before it writes anything; while it lasts, ExecuteStatement() opens no transaction of its own. A change
+// that fails inside it ends it at once: what it held is rolled back before anyone is told, and every later change
+// and the commit fail. Inside another ScopedTransaction it joins that one, and only the outermost one commits or
+// rolls back.
+//
+//     ScopedTransaction transaction(database);
+//     if (!database.ExecuteStatement(...) || !database.ExecuteStatement(...) || !transaction.Commit()) { ... }
 class ScopedTransaction
 {
 public:
@@ -81,13 +183,15 @@ public:
     ~ScopedTransaction();
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
-    // False when the transaction could not be begun; statements would then take effect one by one.
-    bool IsActive() const { return m_active; }
+    // True while it holds the write lock, before a commit and before any of its changes failed.
+    bool IsActive() const;
+    // False when the lock was never taken or the commit failed; nothing of the transaction is kept then.
     bool Commit();
 
 private:
-    QSqlDatabase m_connection;
-    bool m_active = false;
+    Database& m_database;
+    bool m_outermost = false;
+    bool m_pending = false;
 };
 
 } // namespace pomvale

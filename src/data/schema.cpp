@@ -91,7 +91,23 @@ QStringList IndexStatements()
 
 QString SchemaProbeStatement()
 {
-    return u"select 1 from 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 where 1=0"_s;
+    // Every column the program reads, named with its table: preparing the statement resolves each name, so a
+    // missing table or column fails here rather than leaving a panel blank later, and "where 1=0" reads no row.
+    QStringList columns;
+    const auto add = [&columns](const QString& table, const QStringList& names) {
+        for (const QString& name : names) {
+            columns << table + u'.' + name;
+        }
+    };
+    add(u"菜谱"_s, QStringList{u"编号"_s, u"名称"_s, u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s} +
+                       RecipeNutrients());
+    add(u"排序"_s, {u"编号"_s, u"名称"_s, u"卡路里"_s, u"麻辣"_s, u"养颜"_s, u"难易"_s});
+    add(u"营养库"_s, QStringList{u"种类"_s, u"名称"_s, u"重量"_s, u"食疗作用"_s, u"烹饪指导"_s, u"营养分析"_s,
+                                 u"适合人群"_s, u"食物相克"_s} +
+                         ComposerNutrients());
+    add(u"菜谱收藏"_s, {u"名称"_s});
+    add(u"原料收藏"_s, {u"名称"_s});
+    return u"select "_s + columns.join(u", "_s) + u" from 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 where 1=0"_s;
 }
 
 namespace {

@@ -20,7 +20,7 @@ bool IsRecipeNutrient(const QString& column);
 QStringList SchemaStatements();
 // The indexes alone, each created only when missing, so they also bring an older database up to date.
 QStringList IndexStatements();
-// One query that fails unless every table the program reads is there.
+// One cheap query that fails unless every table and column the program reads is there.
 QString SchemaProbeStatement();
 
 // Creates the five tables in an open, empty database. False when any statement fails.

@@ -59,7 +59,7 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
 
 void RecipeDetail::ShowRecipeDetail(const QString& name)
 {
-    ResultSet recipe = m_database.RunQuery(m_lookup, {name});
+    ResultSet recipe = m_database.RunPreparedQuery(m_lookup, {name});
     recipe.MoveFirst();
 
     const QString side = ValueToText(recipe.ReadField(2));

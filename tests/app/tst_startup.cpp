@@ -110,7 +110,7 @@ void TestStartup::failedStartChangesNothing_data()
         WithoutTable
     };
     QTest::newRow("no database file") << QByteArray() << int(Missing);
-    QTest::newRow("garbage bytes") << QByteArray("\x89garbage\x00\x01\x02 not sqlite", 24).repeated(100) << int(Bytes);
+    QTest::newRow("garbage bytes") << QByteArray("\x89garbage\x00\x01\x02 not sqlite", 22).repeated(100) << int(Bytes);
     QTest::newRow("zero-byte file") << QByteArray() << int(Bytes);
     QTest::newRow("database without the sort table") << QByteArray() << int(WithoutTable);
 }

@@ -1,0 +1,56 @@
+#include "faultreporter.h"
+
+#include "data/platformservices.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace pomvale {
+
+FaultReporter::FaultReporter(Database& database, PlatformServices& services, QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_services(services)
+{
+    m_database.SetFaultReporter([reporter = QPointer<FaultReporter>(this)](DatabaseFault fault) {
+        if (reporter) {
+            reporter->Report(fault);
+        }
+    });
+}
+
+QString FaultReporter::Message(DatabaseFault fault)
+{
+    switch (fault) {
+    case DatabaseFault::Busy:
+        return u"数据库正被其他程序使用"_s;
+    case DatabaseFault::Damaged:
+        return u"数据库已损坏"_s;
+    case DatabaseFault::ReadOnly:
+        return u"数据库为只读，修改将无法保存"_s;
+    case DatabaseFault::None:
+        break;
+    }
+    return {};
+}
+
+void FaultReporter::Report(DatabaseFault fault)
+{
+    if (fault == DatabaseFault::None || m_toldThisAction) {
+        return;
+    }
+    m_toldThisAction = true;
+    m_services.ShowMessage(Message(fault));
+    // Posted only once the message is closed, so it runs when the handler has returned to the event loop: that
+    // is where one action ends and the next may be told again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_toldThisAction = false;
+            m_database.ActionEnded();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace pomvale

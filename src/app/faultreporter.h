@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QObject>
+#include <QString>
+
+namespace pomvale {
+
+class PlatformServices;
+
+// Tells the user why the database refused a statement: busy, damaged or read-only. One message per user action,
+// however many statements of the action fail; the handler's own message for a failed change follows it.
+class FaultReporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Listens to the database from now on; the database must outlive the reporter's use, which the main window
+    // ensures by owning both.
+    FaultReporter(Database& database, PlatformServices& services, QObject* parent = nullptr);
+
+    static QString Message(DatabaseFault fault);
+
+private:
+    void Report(DatabaseFault fault);
+
+    Database& m_database;
+    PlatformServices& m_services;
+    bool m_toldThisAction = false;
+};
+
+} // namespace pomvale
