@@ -297,6 +297,7 @@ void Database::Close()
     m_prepared.clear();
     m_sqlite = nullptr;
     m_readOnly = false;
+    m_damaged = false;
     m_backupWanted = false;
     m_backedUp = false;
     m_failFast = false;
@@ -439,6 +440,14 @@ bool Database::BeginWrite()
         LogFailure(u"begin transaction"_s, m_connection.lastError());
         return false;
     }
+    if (m_damaged) {
+        Report(DatabaseFault::Damaged);
+        return false;
+    }
+    if (!BackUpOnce()) {
+        Report(DatabaseFault::Busy);
+        return false;
+    }
     // IMMEDIATE takes the write lock now rather than at the first change, so a busy database fails here,
     // before anything is written.
     const DatabaseFault fault = RunControl("BEGIN IMMEDIATE");
@@ -446,7 +455,6 @@ bool Database::BeginWrite()
         Report(fault);
         return false;
     }
-    BackUpOnce();
     return true;
 }
 
@@ -496,63 +504,69 @@ DatabaseFault Database::RunControl(const char* statement)
     return NoteFailure(QString::fromLatin1(statement), error);
 }
 
-void Database::BackUpOnce()
+bool Database::BackUpOnce()
 {
-    if (m_backupWanted && !m_backedUp && !m_readOnly) {
-        m_backedUp = BackUp();
+    if (!m_backupWanted || m_backedUp || m_readOnly) {
+        return true;
     }
+    const Backup backup = BackUp();
+    m_backedUp = backup == Backup::Done;
+    if (backup == Backup::Busy) {
+        WaitWhenBusy(false);
+    }
+    return backup != Backup::Busy;
 }
 
-bool Database::BackUp()
+Database::Backup Database::BackUp()
 {
     const char* file = sqlite3_db_filename(m_sqlite, "main");
     if (!file || !*file) {
-        return true; // a database in memory has no file to keep
+        return Backup::Done; // a database in memory has no file to keep
     }
     const QString source = QString::fromUtf8(file);
     const QString target = source + u".bak"_s;
     // The copy is complete and on disk before it takes the backup's name, so a crash or a full disk in between
     // leaves the previous backup as it was.
     QTemporaryFile copyFile(target + u".XXXXXX"_s);
-    QString failure;
-    if (copyFile.open()) {
-        copyFile.close();
-        sqlite3* copy = nullptr;
-        bool done = sqlite3_open_v2(copyFile.fileName().toUtf8().constData(), &copy, SQLITE_OPEN_READWRITE,
-                                    nullptr) == SQLITE_OK;
-        if (done) {
-            // The temporary copy needs no journal of its own: a copy that breaks off is thrown away.
-            sqlite3_exec(copy, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
-            sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_sqlite, "main");
-            done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-            if (backup && sqlite3_backup_finish(backup) != SQLITE_OK) {
-                done = false;
-            }
+    if (!copyFile.open()) {
+        qCWarning(lcBackup).noquote() << "cannot back up" << source << "to" << target << "|"
+                                      << copyFile.errorString();
+        return Backup::Failed;
+    }
+    copyFile.close();
+    sqlite3* copy = nullptr;
+    int code = sqlite3_open_v2(copyFile.fileName().toUtf8().constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    if (code == SQLITE_OK) {
+        // The temporary copy needs no journal of its own: a copy that breaks off is thrown away.
+        sqlite3_exec(copy, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_sqlite, "main");
+        code = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(copy);
+        if (backup && sqlite3_backup_finish(backup) != SQLITE_OK && code == SQLITE_DONE) {
+            code = sqlite3_errcode(copy);
         }
-        if (!done) {
-            failure = QString::fromUtf8(sqlite3_errmsg(copy));
+    }
+    QString failure = code == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errstr(code));
+    if (sqlite3_close(copy) != SQLITE_OK && failure.isEmpty()) {
+        failure = u"cannot close the copy"_s;
+    }
+    if (failure.isEmpty()) {
+        QFile::setPermissions(copyFile.fileName(), QFileInfo(source).permissions());
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(copyFile.fileName().toStdU16String()),
+                                std::filesystem::path(target.toStdU16String()), error);
+        if (!error) {
+            copyFile.setAutoRemove(false);
+            return Backup::Done;
         }
-        if (sqlite3_close(copy) != SQLITE_OK && done) {
-            done = false;
-            failure = u"cannot close the copy"_s;
-        }
-        if (done) {
-            QFile::setPermissions(copyFile.fileName(), QFileInfo(source).permissions());
-            std::error_code error;
-            std::filesystem::rename(std::filesystem::path(copyFile.fileName().toStdU16String()),
-                                    std::filesystem::path(target.toStdU16String()), error);
-            if (!error) {
-                copyFile.setAutoRemove(false);
-                return true;
-            }
-            failure = QString::fromStdString(error.message());
-        }
-    } else {
-        failure = copyFile.errorString();
+        failure = QString::fromStdString(error.message());
+    }
+    if ((code & 0xff) == SQLITE_BUSY) {
+        qCWarning(lcSql).noquote() << "cannot back up" << source << "| the database is busy";
+        return Backup::Busy;
     }
     qCWarning(lcBackup).noquote() << "cannot back up" << source << "to" << target << "|" << failure
                                   << "| the change goes ahead; the backup is tried again before the next one";
-    return false;
+    return Backup::Failed;
 }
 
 DatabaseFault Database::NoteFailure(const QString& statement, const QSqlError& error)
@@ -562,6 +576,7 @@ DatabaseFault Database::NoteFailure(const QString& statement, const QSqlError& e
         return DatabaseFault::None;
     }
     const DatabaseFault fault = ClassifySqliteError(error);
+    m_damaged = m_damaged || fault == DatabaseFault::Damaged;
     if (fault == DatabaseFault::Busy) {
         // The lock will hardly be gone in a moment: the rest of this action fails at once instead of waiting again.
         WaitWhenBusy(false);

@@ -83,9 +83,11 @@ private:
 // - every change takes the write lock first (BEGIN IMMEDIATE): alone, ExecuteStatement() runs in a transaction
 //   of its own; inside a ScopedTransaction it joins that one;
 // - before the first change of each run of a database opened with OpenDatabase(), the file is copied to the
-//   same name plus ".bak" with SQLite's online backup; the copy is written under a temporary name and replaces
-//   the previous backup only when complete. A backup that fails is logged (pomvale.backup), does not stop the
+//   same name plus ".bak" with SQLite's online backup, just before the change takes its lock; the copy is written
+//   under a temporary name and replaces the previous backup only when complete. A backup that fails is logged (pomvale.backup), does not stop the
 //   change, and is tried again before the next change;
+// - once a statement has found the file damaged, every later change is refused as Damaged: writing on could
+//   spread the damage, and a backup made now would replace the last sound one;
 // - a statement refused because the file is busy, damaged or read-only is told to the fault reporter.
 class Database
 {
@@ -146,8 +148,16 @@ private:
     bool CommitWrite();
     void RollbackWrite();
     DatabaseFault RunControl(const char* statement);
-    void BackUpOnce();
-    bool BackUp();
+    // The copy is read outside any transaction (SQLite cannot copy a database its own connection is writing);
+    // false when the database is busy, and the change must not go ahead either.
+    bool BackUpOnce();
+    enum class Backup
+    {
+        Done,
+        Busy,
+        Failed,
+    };
+    Backup BackUp();
     // Logs a failure and says what kind it was; the caller reports it once no lock is held any more.
     DatabaseFault NoteFailure(const QString& statement, const QSqlError& error);
     void Report(DatabaseFault fault);
@@ -160,6 +170,7 @@ private:
     int m_port = -1;
     sqlite3* m_sqlite = nullptr;
     bool m_readOnly = false;
+    bool m_damaged = false;
     bool m_backupWanted = false;
     bool m_backedUp = false;
     bool m_failFast = false;

@@ -1,15 +1,44 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
+#include "faultfixtures.h"
 #include "fixturedatabase.h"
 #include "foldersnapshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
+
+namespace {
+
+double Number(Database& database, const QString& statement)
+{
+    ResultSet result = database.RunQuery(statement);
+    result.MoveFirst();
+    return ValueToNumber(result.ReadField(1));
+}
+
+QStringList Names(Database& database, const QString& table)
+{
+    QStringList names;
+    ResultSet result = database.RunQuery(u"select 名称 from "_s + table + u" order by 名称"_s);
+    for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
+        names << ValueToText(result.ReadField(1));
+    }
+    return names;
+}
+
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestDatabase : public QObject
 {
@@ -24,6 +53,11 @@ private Q_SLOTS:
     void emptyValuesInsteadOfErrors();
     void failingStatementsReportWithoutEffect();
     void transactionRollsBackUnlessCommitted();
+    void lockedDatabaseIsToldAsBusyWithoutTheLongWait();
+    void changesTakeTheWriteLockBeforeWriting();
+    void firstChangeOfEachRunIsBackedUp();
+    void failedBackupDoesNotStopTheChange();
+    void keptLookupRunsAgainWithNewValues();
 };
 
 void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
@@ -37,6 +71,11 @@ void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
     QTest::newRow("zero-byte file") << QByteArray() << true << QString();
     QTest::newRow("database without the ingredient favourites") << QByteArray() << false << u"原料收藏"_s;
     QTest::newRow("database without the recipes") << QByteArray() << false << u"菜谱"_s;
+    QTest::newRow("recipes without their health tip") << QByteArray() << false << u"菜谱.健康提示"_s;
+    QTest::newRow("recipes without their folate") << QByteArray() << false << u"菜谱.叶酸"_s;
+    QTest::newRow("sort table without the spiciness score") << QByteArray() << false << u"排序.麻辣"_s;
+    QTest::newRow("library without its clash note") << QByteArray() << false << u"营养库.食物相克"_s;
+    QTest::newRow("library without its manganese") << QByteArray() << false << u"营养库.锰"_s;
 }
 
 void TestDatabase::openRefusesWhatIsNotOurDatabase()
@@ -56,7 +95,11 @@ void TestDatabase::openRefusesWhatIsNotOurDatabase()
         Database builder;
         QVERIFY(builder.CreateDatabase(path));
         QVERIFY(CreateSchema(builder));
-        QVERIFY(builder.ExecuteStatement(u"DROP TABLE "_s + dropTable));
+        // "table.column" drops one column, a bare name the whole table.
+        const QStringList parts = dropTable.split(u'.');
+        QVERIFY(builder.ExecuteStatement(parts.size() == 2
+                                             ? u"ALTER TABLE "_s + parts[0] + u" DROP COLUMN "_s + parts[1]
+                                             : u"DROP TABLE "_s + dropTable));
     }
     const auto before = FolderSnapshot(directory.path());
 
@@ -155,13 +198,167 @@ void TestDatabase::transactionRollsBackUnlessCommitted()
     {
         ScopedTransaction kept(db);
         QVERIFY(db.ExecuteStatement(u"insert into 原料收藏 (名称) values ('乙')"_s));
+        {
+            ScopedTransaction joined(db); // a nested one joins: only the outermost commits
+            QVERIFY(db.ExecuteStatement(u"insert into 原料收藏 (名称) values ('丙')"_s));
+            QVERIFY(joined.Commit());
+        }
         QVERIFY(kept.Commit());
     }
-    ResultSet names = db.RunQuery(u"select 名称 from 原料收藏"_s);
+    {
+        // One failed change ends the whole transaction: nothing before or after it is kept.
+        ScopedTransaction doomed(db);
+        QVERIFY(db.ExecuteStatement(u"insert into 原料收藏 (名称) values ('丁')"_s));
+        QVERIFY(!db.ExecuteStatement(u"insert into 没有的表 values (1)"_s));
+        QVERIFY(!db.ExecuteStatement(u"insert into 原料收藏 (名称) values ('戊')"_s));
+        QVERIFY(!doomed.Commit());
+    }
+    QCOMPARE(Names(db, u"原料收藏"_s), QStringList({u"丙"_s, u"乙"_s}));
+    QVERIFY(db.ExecuteStatement(u"insert into 原料收藏 (名称) values ('己')"_s)); // alone again afterwards
+}
+
+void TestDatabase::lockedDatabaseIsToldAsBusyWithoutTheLongWait()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"番茄炒蛋"_s, 180));
+    fixture.Release();
+    Database db;
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    // SQLite's own setting, not a stopwatch: a statement gives up on a lock within this many milliseconds.
+    const double wait = Number(db, u"PRAGMA busy_timeout"_s);
+    QVERIFY2(wait > 0 && wait <= 1000, qPrintable(QString::number(wait)));
+
+    LockHolder other(fixture.Path());
+    QVERIFY(other.IsHolding());
+    ResultSet names = db.RunQuery(u"select 名称 from 排序"_s);
     names.MoveFirst();
-    QCOMPARE(ValueToText(names.ReadField(1)), u"乙"_s);
-    names.MoveNext();
     QVERIFY(names.IsAfterLast());
+    QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('番茄炒蛋')"_s));
+    QCOMPARE(faults, QList<DatabaseFault>({DatabaseFault::Busy, DatabaseFault::Busy}));
+    // Once found busy, the rest of the action does not wait again; the next action does.
+    QCOMPARE(Number(db, u"PRAGMA busy_timeout"_s), 0.0);
+    db.ActionEnded();
+    QCOMPARE(Number(db, u"PRAGMA busy_timeout"_s), wait);
+
+    other.Release();
+    QCOMPARE(Names(db, u"排序"_s), QStringList{u"番茄炒蛋"_s});
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('番茄炒蛋')"_s));
+    QCOMPARE(faults.size(), 2);
+}
+
+void TestDatabase::changesTakeTheWriteLockBeforeWriting()
+{
+    FixtureDatabase fixture;
+    fixture.Release();
+    Database db;
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+
+    // Another writer holds the write lock but lets readers in: reading goes on, a save fails before it writes.
+    LockHolder writer(fixture.Path(), u"IMMEDIATE"_s);
+    QVERIFY(writer.IsHolding());
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList());
+    {
+        ScopedTransaction save(db);
+        // Even with the lock free again, the changes of a save that never had it are refused, not written one
+        // by one.
+        writer.Release();
+        QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+        QVERIFY(!db.ExecuteStatement(u"insert into 排序 (名称) values ('甲')"_s));
+        QVERIFY(!save.Commit());
+    }
+    QCOMPARE(faults, QList<DatabaseFault>{DatabaseFault::Busy});
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList());
+    QCOMPARE(Names(db, u"排序"_s), QStringList());
+    db.ActionEnded();
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList{u"乙"_s});
+}
+
+void TestDatabase::firstChangeOfEachRunIsBackedUp()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
+    fixture.Release();
+    const QString backup = fixture.Path() + u".bak"_s;
+    const auto favouritesIn = [](const QString& path) {
+        Database copy;
+        return copy.OpenDatabase(path, u"admin"_s, u"tavrel"_s) ? Names(copy, u"菜谱收藏"_s) : QStringList{u"?"_s};
+    };
+    {
+        Database db;
+        QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+        QCOMPARE(Names(db, u"排序"_s), QStringList{u"甲"_s});
+        QVERIFY(!QFile::exists(backup)); // reading alone makes none
+        QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+        const QByteArray firstBackup = Content(backup);
+        QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+        QCOMPARE(Content(backup), firstBackup); // one backup per run
+    }
+    QCOMPARE(favouritesIn(backup), QStringList()); // from before the run's first change
+    {
+        Database db;
+        QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+        QVERIFY(db.ExecuteStatement(u"delete from 菜谱收藏"_s));
+    }
+    QCOMPARE(favouritesIn(backup), QStringList({u"乙"_s, u"甲"_s})); // the next run replaces it
+    QCOMPARE(favouritesIn(fixture.Path()), QStringList());
+    // No temporary copy is left behind.
+    QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList({u"mcm.key"_s, u"mcm.key.bak"_s}));
+}
+
+void TestDatabase::failedBackupDoesNotStopTheChange()
+{
+    FixtureDatabase fixture;
+    fixture.Release();
+    // A folder in the backup's place cannot be replaced by a file.
+    QVERIFY(QDir(fixture.Directory()).mkpath(u"mcm.key.bak/kept"_s));
+    Database db;
+    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot back up .*mcm.key.bak"_s));
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot back up"_s)); // tried again
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList({u"乙"_s, u"甲"_s}));
+    QVERIFY(QFileInfo(fixture.Path() + u".bak/kept"_s).isDir());
+    QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList{u"mcm.key"_s});
+}
+
+void TestDatabase::keptLookupRunsAgainWithNewValues()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"甲"_s, 100, u"鸡蛋"_s));
+    QVERIFY(fixture.AddRecipe(u"乙"_s, 250.5, u"番茄"_s));
+    Database& db = fixture.Connection();
+    const QString lookup = u"select 主料, 能量 from 菜谱 where 名称=?"_s;
+
+    ResultSet first = db.RunPreparedQuery(lookup, {u"甲"_s});
+    first.MoveFirst();
+    // A second run while the first result is still open gets a statement of its own.
+    ResultSet second = db.RunPreparedQuery(lookup, {u"乙"_s});
+    second.MoveFirst();
+    QCOMPARE(ValueToText(first.ReadField(u"主料"_s)), u"鸡蛋"_s);
+    QCOMPARE(ValueToText(second.ReadField(u"能量"_s)), u"250.5"_s);
+    first.CloseResult();
+    second.CloseResult();
+    for (const QString& name : {u"乙"_s, u"没有这道菜"_s, u"甲"_s}) {
+        ResultSet again = db.RunPreparedQuery(lookup, {name});
+        again.MoveFirst();
+        QCOMPARE(ValueToText(again.ReadField(1)), name == u"甲"_s ? u"鸡蛋"_s : name == u"乙"_s ? u"番茄"_s : QString());
+    }
+
+    // A kept statement follows the schema, and one that failed is prepared afresh.
+    const QString favourites = u"select count(*) from 菜谱收藏 where 名称=?"_s;
+    QVERIFY(db.ExecuteStatement(u"DROP TABLE 菜谱收藏"_s));
+    QVERIFY(db.RunPreparedQuery(favourites, {u"甲"_s}).IsAfterLast());
+    QVERIFY(db.ExecuteStatement(u"CREATE TABLE 菜谱收藏 (名称 TEXT)"_s));
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    ResultSet count = db.RunPreparedQuery(favourites, {u"甲"_s});
+    count.MoveFirst();
+    QCOMPARE(ValueToNumber(count.ReadField(1)), 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
