@@ -1,8 +1,9 @@
 # Two commands do all set-up on a fresh Debian 12 machine, as root:
 #   make run   builds and starts the program on build/bin/mcm.key (made from the starter data when missing)
-#   make test  builds and runs every test, headless
-# and one measures speed (never part of make test):
+#   make test  builds and runs every test, headless, then again built with AddressSanitizer and UBSan
+# and two more look further (never part of make test):
 #   make bench runs the benchmarks on generated databases of 1k, 100k and 1M recipes
+#   make fuzz  runs each libFuzzer target for FUZZ_SECONDS seconds (a clang build of its own)
 # Debian packages are installed only when missing, so a second run starts at once.
 
 BUILD      ?= build
@@ -11,14 +12,28 @@ DATABASE   := $(BIN)/mcm.key
 SOURCES    := $(BUILD)/sources
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
+# The sanitizer build: a Debug build (quicker to compile) of the test suite in a folder of its own. Every report
+# ends the test that made it, so any report fails the run; LeakSanitizer is on and finds nothing in Qt to excuse.
+ASAN_BUILD     ?= build-asan
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+ASAN_OPTIONS   := halt_on_error=1:abort_on_error=1:detect_leaks=1
+UBSAN_OPTIONS  := halt_on_error=1:print_stacktrace=1
+
+FUZZ_BUILD     ?= build-fuzz
+FUZZ_SECONDS   ?= 60
+FUZZ_TARGETS   := valueconv ingredientline
+FUZZ_FLAGS     := -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+
 BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev libsqlite3-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
 DATA_PACKAGES  := unzip
 TEST_PACKAGES  := zip unzip poppler-utils fonts-arphic-uming
 BENCH_PACKAGES := xvfb pkg-config libxcb1-dev libxcb-damage0-dev
 BENCH_ARGS     ?=
+FUZZ_PACKAGES  := clang-14 libclang-rt-14-dev
 
-.PHONY: all run test bench build database deps-build deps-run deps-data deps-test deps-bench clean
+.PHONY: all run test test-asan bench build database fuzz deps-build deps-run deps-data deps-test deps-bench deps-fuzz \
+        clean
 
 all: build
 
@@ -45,6 +60,9 @@ deps-bench:
 
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
+
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 # Any npm will do, Debian's or one that came with another Node.js, which Debian's npm package would conflict with.
 deps-data:
@@ -73,6 +91,30 @@ run: deps-run database
 
 test: deps-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPOMVALE_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
+
+test-asan: deps-test deps-build $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=$(UBSAN_OPTIONS) \
+		ctest --output-on-failure -j $(JOBS)
+
+# New inputs the fuzzers find go to $(FUZZ_BUILD)/corpus; the committed seeds in fuzz/corpus are only read.
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOMVALE_FUZZ=ON \
+		-DPOMVALE_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+
+fuzz: deps-build deps-fuzz $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZ_TARGETS))
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+		dictionary=""; [ -f fuzz/$$target.dict ] && dictionary="-dict=fuzz/$$target.dict"; \
+		echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+		$(FUZZ_BUILD)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) $$dictionary \
+			-artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done
 
 # cmake runs again so that a build folder configured before the packages came finds them now.
 bench: deps-build deps-run deps-bench
@@ -82,4 +124,4 @@ bench: deps-build deps-run deps-bench
 	$(BIN)/pomvale-startup-benchmarks $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -529,8 +529,7 @@ Database::Backup Database::BackUp()
     // leaves the previous backup as it was.
     QTemporaryFile copyFile(target + u".XXXXXX"_s);
     if (!copyFile.open()) {
-        qCWarning(lcBackup).noquote() << "cannot back up" << source << "to" << target << "|"
-                                      << copyFile.errorString();
+        qCWarning(lcBackup).noquote() << "cannot back up" << source << "to" << target << "|" << copyFile.errorString();
         return Backup::Failed;
     }
     copyFile.close();

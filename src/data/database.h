@@ -84,8 +84,8 @@ private:
 //   of its own; inside a ScopedTransaction it joins that one;
 // - before the first change of each run of a database opened with OpenDatabase(), the file is copied to the
 //   same name plus ".bak" with SQLite's online backup, just before the change takes its lock; the copy is written
-//   under a temporary name and replaces the previous backup only when complete. A backup that fails is logged (pomvale.backup), does not stop the
-//   change, and is tried again before the next change;
+//   under a temporary name and replaces the previous backup only when complete. A backup that fails is logged
+//   (pomvale.backup), does not stop the change, and is tried again before the next change;
 // - once a statement has found the file damaged, every later change is refused as Damaged: writing on could
 //   spread the damage, and a backup made now would replace the last sound one;
 // - a statement refused because the file is busy, damaged or read-only is told to the fault reporter.

@@ -1,7 +1,9 @@
 #include "app/mainwindow.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "data/schema.h"
 #include "fakeplatformservices.h"
+#include "faultfixtures.h"
 #include "fixturedatabase.h"
 #include "foldersnapshot.h"
 #include "resources/namelistview.h"
@@ -11,9 +13,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -59,6 +65,10 @@ private Q_SLOTS:
     void settingsNameAnotherDatabaseFile();
     void choosingARecipeShowsIt();
     void nutrientLinksOpenTheirArticles();
+    void settingsStayInTheFolderAndOnTheWeb_data();
+    void settingsStayInTheFolderAndOnTheWeb();
+    void faultsAreToldAndTheFileKept_data();
+    void faultsAreToldAndTheFileKept();
 };
 
 void TestStartup::normalStartShowsTheRecipeView()
@@ -110,7 +120,8 @@ void TestStartup::failedStartChangesNothing_data()
         WithoutTable
     };
     QTest::newRow("no database file") << QByteArray() << int(Missing);
-    QTest::newRow("garbage bytes") << QByteArray("\x89garbage\x00\x01\x02 not sqlite", 22).repeated(100) << int(Bytes);
+    static constexpr char kGarbage[] = "\x89garbage\x00\x01\x02 not sqlite";
+    QTest::newRow("garbage bytes") << QByteArray(kGarbage, sizeof(kGarbage) - 1).repeated(100) << int(Bytes);
     QTest::newRow("zero-byte file") << QByteArray() << int(Bytes);
     QTest::newRow("database without the sort table") << QByteArray() << int(WithoutTable);
 }
@@ -208,6 +219,198 @@ void TestStartup::nutrientLinksOpenTheirArticles()
     QTest::mouseClick(Find<QLabel>(window.get(), u"超级链接框12"_s), Qt::LeftButton);
     QTest::mouseClick(Find<QLabel>(window.get(), u"超级链接框7"_s), Qt::LeftButton);
     QCOMPARE(services.opened, QList<QUrl>({QUrl(u"http://a/1"_s), QUrl(u"http://a/8"_s), QUrl(u"http://a/9"_s)}));
+}
+
+void TestStartup::settingsStayInTheFolderAndOnTheWeb_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("databaseFile"); // beside the program; empty when start-up must fail
+    QTest::addColumn<QStringList>("articlePages");
+    QTest::addColumn<QString>("homePage");
+    QTest::addColumn<QString>("forumPage");
+    const QStringList defaults = DefaultNutrientArticlePages();
+    QTest::newRow("a plain file name") << QByteArray("DatabaseFileName=食谱.db") << u"食谱.db"_s << defaults
+                                       << QString() << QString();
+    QTest::newRow("dots inside a name stay in the folder")
+        << QByteArray("DatabaseFileName=mcm..key") << u"mcm..key"_s << defaults << QString() << QString();
+    QTest::newRow("the parent folder") << QByteArray("DatabaseFileName=../other.key") << QString() << defaults
+                                       << QString() << QString();
+    QTest::newRow("a sub-folder") << QByteArray("DatabaseFileName=data/mcm.key") << QString() << defaults << QString()
+                                  << QString();
+    QTest::newRow("a Windows separator") << QByteArray("DatabaseFileName=..\\\\other.key") << QString() << defaults
+                                         << QString() << QString();
+    QTest::newRow("an absolute path") << QByteArray("DatabaseFileName=/etc/passwd") << QString() << defaults
+                                      << QString() << QString();
+    QTest::newRow("the parent folder alone")
+        << QByteArray("DatabaseFileName=..") << QString() << defaults << QString() << QString();
+    QTest::newRow("no name at all") << QByteArray("DatabaseFileName=") << QString() << defaults << QString()
+                                    << QString();
+    QTest::newRow("article pages open only http and https, each in its place")
+        << QByteArray("NutrientArticlePages=javascript:alert(1), file:///etc/passwd, --version, "
+                      "https://zh.wikipedia.org/wiki/钙, HTTP://example.com/a, ftp://example.com/x, mailto:a@b.c, "
+                      "http://, /usr/bin/xterm")
+        << u"mcm.key"_s
+        << QStringList{{}, {}, {}, u"https://zh.wikipedia.org/wiki/钙"_s, u"HTTP://example.com/a"_s, {}, {}, {}, {}}
+        << QString() << QString();
+    QTest::newRow("publisher pages open only http and https")
+        << QByteArray("PublisherHomePage=javascript:alert(1)\nPublisherForumPage=https://bbs.example.com/")
+        << u"mcm.key"_s << defaults << QString() << u"https://bbs.example.com/"_s;
+}
+
+void TestStartup::settingsStayInTheFolderAndOnTheWeb()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, databaseFile);
+    QFETCH(QStringList, articlePages);
+    QFETCH(QString, homePage);
+    QFETCH(QString, forumPage);
+    QTemporaryDir directory;
+    const QString iniFile = directory.filePath(u"mcm.ini"_s);
+    WriteFile(iniFile, ini + '\n');
+    const Settings settings = Settings::Load(iniFile);
+    QCOMPARE(settings.DatabaseName(directory.path()),
+             databaseFile.isEmpty() ? QString() : directory.filePath(databaseFile));
+    QCOMPARE(settings.NutrientArticlePages, articlePages);
+    QCOMPARE(settings.PublisherHomePage, homePage);
+    QCOMPARE(settings.PublisherForumPage, forumPage);
+}
+
+namespace {
+
+enum Fault
+{
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    LockedAtStart,
+    LockedLater,
+    DroppedColumn,
+    DamagedPage,
+    SettingOnly,
+};
+
+} // namespace
+
+void TestStartup::faultsAreToldAndTheFileKept_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QByteArray>("ini"); // "%1" stands for the database's absolute path
+    QTest::addColumn<QStringList>("atStart");
+    QTest::addColumn<QStringList>("onSort");
+    QTest::addColumn<QStringList>("onSave");
+    QTest::addColumn<bool>("articlesOpen");
+    QTest::addColumn<bool>("fileKept"); // the folder byte-identical, no backup made
+
+    const QStringList none;
+    const QStringList openFailed{u"数据库打开失败"_s};
+    const QStringList readOnly{u"数据库为只读，修改将无法保存"_s};
+    const QStringList busy{u"数据库正被其他程序使用"_s};
+    const QStringList damaged{u"数据库已损坏"_s};
+    QTest::newRow("read-only file") << int(ReadOnlyFile) << QByteArray() << readOnly << none << readOnly << true
+                                    << true;
+    QTest::newRow("read-only folder") << int(ReadOnlyFolder) << QByteArray() << readOnly << none << readOnly << true
+                                      << true;
+    QTest::newRow("exclusive lock held by another program at start")
+        << int(LockedAtStart) << QByteArray() << busy + openFailed << none << none << true << true;
+    QTest::newRow("exclusive lock taken by another program while running")
+        << int(LockedLater) << QByteArray() << none << busy << busy << true << true;
+    QTest::newRow("a recipe column dropped")
+        << int(DroppedColumn) << QByteArray() << openFailed << none << none << true << true;
+    QTest::newRow("a damaged page in the sort table")
+        << int(DamagedPage) << QByteArray() << damaged << damaged << damaged << true << true;
+    QTest::newRow("database file named in the parent folder")
+        << int(SettingOnly) << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none << none << true << true;
+    QTest::newRow("database file named by an absolute path")
+        << int(SettingOnly) << QByteArray("DatabaseFileName=%1") << openFailed << none << none << true << true;
+    QTest::newRow("a javascript: article page (and a save that works)")
+        << int(SettingOnly)
+        << QByteArray("NutrientArticlePages=javascript:alert(document.cookie), file:///etc/passwd, --version") << none
+        << none << none << false << false;
+}
+
+void TestStartup::faultsAreToldAndTheFileKept()
+{
+    QFETCH(int, fault);
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, atStart);
+    QFETCH(QStringList, onSort);
+    QFETCH(QStringList, onSave);
+    QFETCH(bool, articlesOpen);
+    QFETCH(bool, fileKept);
+
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"番茄炒蛋"_s, 180));
+    if (fault == DroppedColumn) {
+        QVERIFY(fixture.Execute(u"ALTER TABLE 菜谱 DROP COLUMN 健康提示"_s));
+    }
+    fixture.Release();
+    if (fault == DamagedPage) {
+        QVERIFY(DamageTable(fixture.Path(), u"排序"_s));
+    }
+    // A setting that points elsewhere is read by a program one folder further down.
+    QString programDirectory = fixture.Directory();
+    if (ini.startsWith("DatabaseFileName")) {
+        programDirectory = QDir(fixture.Directory()).filePath(u"程序"_s);
+        QVERIFY(QDir().mkpath(programDirectory));
+    }
+    if (!ini.isEmpty()) {
+        WriteFile(QDir(programDirectory).filePath(u"mcm.ini"_s),
+                  QString::fromUtf8(ini).replace(u"%1"_s, fixture.Path()).toUtf8() + '\n');
+    }
+    const auto before = FolderSnapshot(fixture.Directory());
+
+    std::optional<WriteProtection> protection;
+    if (fault == ReadOnlyFile || fault == ReadOnlyFolder) {
+        protection.emplace(fixture.Path(),
+                           fault == ReadOnlyFile ? WriteProtection::Target::File : WriteProtection::Target::Folder);
+        if (!protection->IsEffective()) {
+            QSKIP("running as root without the right to act as another user, so nothing is read-only");
+        }
+    }
+    std::optional<LockHolder> lock;
+    if (fault == LockedAtStart) {
+        lock.emplace(fixture.Path());
+        QVERIFY(lock->IsHolding());
+    }
+
+    FakePlatformServices services;
+    auto window = StartMainWindow(programDirectory, services);
+    QCOMPARE(services.messages, atStart);
+    QCOMPARE(bool(window), !atStart.contains(u"数据库打开失败"_s));
+    if (window) {
+        if (fault == LockedLater) {
+            lock.emplace(fixture.Path());
+            QVERIFY(lock->IsHolding());
+        }
+        // Each step is one user action: control goes back to the event loop in between.
+        QCoreApplication::processEvents();
+        services.messages.clear();
+        auto* list = Find<NameListView>(window.get(), u"列表框1"_s);
+        QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮2"_s), Qt::LeftButton);
+        QCOMPARE(services.messages, onSort);
+        QCOMPARE(list->Names(), onSort.isEmpty() ? QStringList{u"番茄炒蛋"_s} : QStringList());
+
+        QCoreApplication::processEvents();
+        services.messages.clear();
+        // The change a handler makes when it saves, on the window's own connection.
+        const bool saved =
+            window->Connection().ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {u"番茄炒蛋"_s});
+        QCOMPARE(services.messages, onSave);
+        QCOMPARE(saved, onSave.isEmpty());
+
+        QCoreApplication::processEvents();
+        services.messages.clear();
+        for (const QString& link : {u"超级链接框10"_s, u"超级链接框2"_s, u"超级链接框3"_s}) {
+            QTest::mouseClick(Find<QLabel>(window.get(), link), Qt::LeftButton);
+        }
+        const int opened = int(std::count_if(services.opened.cbegin(), services.opened.cend(),
+                                             [](const QUrl& address) { return !address.isEmpty(); }));
+        QCOMPARE(opened, articlesOpen ? 3 : 0);
+        QVERIFY(services.messages.isEmpty());
+    }
+    window.reset();
+    lock.reset();
+    protection.reset();
+    QCOMPARE(FolderSnapshot(fixture.Directory()) == before, fileKept);
 }
 
 QTEST_MAIN(TestStartup)

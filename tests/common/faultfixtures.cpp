@@ -54,8 +54,8 @@ WriteProtection::~WriteProtection()
         // A change of user makes the process undumpable, which would keep LeakSanitizer from inspecting it.
         ::prctl(PR_SET_DUMPABLE, 1);
     }
-    restored = restored && ::chmod(Native(m_folder).constData(), 0700) == 0 &&
-               ::chmod(Native(m_file).constData(), 0644) == 0;
+    restored =
+        restored && ::chmod(Native(m_folder).constData(), 0700) == 0 && ::chmod(Native(m_file).constData(), 0644) == 0;
     if (restored && ::geteuid() == 0) {
         restored = ::chown(Native(m_folder).constData(), 0, 0) == 0 && ::chown(Native(m_file).constData(), 0, 0) == 0;
     }
@@ -66,8 +66,8 @@ WriteProtection::~WriteProtection()
 
 LockHolder::LockHolder(const QString& path, const QString& mode)
 {
-    m_holding = m_database.OpenDatabase(path, u"admin"_s, u"tavrel"_s) &&
-                m_database.ExecuteStatement(u"BEGIN "_s + mode);
+    m_holding =
+        m_database.OpenDatabase(path, u"admin"_s, u"tavrel"_s) && m_database.ExecuteStatement(u"BEGIN "_s + mode);
 }
 
 void LockHolder::Release()
@@ -81,27 +81,33 @@ void LockHolder::Release()
 
 bool DamageTable(const QString& path, const QString& table)
 {
-    qint64 page = 0;
+    QList<qint64> pages;
     qint64 pageSize = 0;
     {
         Database database;
         if (!database.OpenDatabase(path, u"admin"_s, u"tavrel"_s)) {
             return false;
         }
-        ResultSet root = database.RunQuery(u"select rootpage from sqlite_master where type='table' and name=?"_s,
-                                           {table});
-        root.MoveFirst();
-        page = qint64(ValueToNumber(root.ReadField(1)));
-        root.CloseResult();
+        // The table's own rows and every index on it, so no query can read around the damage.
+        ResultSet roots = database.RunQuery(u"select rootpage from sqlite_master where tbl_name=?"_s, {table});
+        for (roots.MoveFirst(); !roots.IsAfterLast(); roots.MoveNext()) {
+            pages << qint64(ValueToNumber(roots.ReadField(1)));
+        }
+        roots.CloseResult();
         ResultSet size = database.RunQuery(u"PRAGMA page_size"_s);
         size.MoveFirst();
         pageSize = qint64(ValueToNumber(size.ReadField(1)));
     }
     QFile file(path);
-    if (page < 2 || pageSize <= 0 || !file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize)) {
+    if (pages.isEmpty() || pageSize <= 0 || !file.open(QIODevice::ReadWrite)) {
         return false;
     }
-    return file.write(QByteArray(16, '\xff')) == 16;
+    for (const qint64 page : std::as_const(pages)) {
+        if (page < 2 || !file.seek((page - 1) * pageSize) || file.write(QByteArray(16, '\xff')) != 16) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace pomvale

@@ -48,8 +48,8 @@ private:
     bool m_holding = false;
 };
 
-// Overwrites the first bytes of the page a table's rows start from, so reading the table finds a damaged page
-// while the schema, and every other table, stay sound.
+// Overwrites the first bytes of the pages a table's rows and its indexes start from, so reading the table finds
+// a damaged page while the schema, and every other table, stay sound.
 bool DamageTable(const QString& path, const QString& table);
 
 } // namespace pomvale

@@ -344,10 +344,12 @@ void TestDatabase::keptLookupRunsAgainWithNewValues()
     QCOMPARE(ValueToText(second.ReadField(u"能量"_s)), u"250.5"_s);
     first.CloseResult();
     second.CloseResult();
-    for (const QString& name : {u"乙"_s, u"没有这道菜"_s, u"甲"_s}) {
+    const std::pair<QString, QString> runs[] = {
+        {u"乙"_s, u"番茄"_s}, {u"没有这道菜"_s, QString()}, {u"甲"_s, u"鸡蛋"_s}};
+    for (const auto& [name, mainIngredients] : runs) {
         ResultSet again = db.RunPreparedQuery(lookup, {name});
         again.MoveFirst();
-        QCOMPARE(ValueToText(again.ReadField(1)), name == u"甲"_s ? u"鸡蛋"_s : name == u"乙"_s ? u"番茄"_s : QString());
+        QCOMPARE(ValueToText(again.ReadField(1)), mainIngredients);
     }
 
     // A kept statement follows the schema, and one that failed is prepared afresh.
