@@ -47,7 +47,6 @@ public:
     IngredientCatalogue& Catalogue() { return *m_catalogue; }
     ComposerGrid& Composer() { return *m_composerGrid; }
     Toolbar& Tools() { return *m_toolbar; }
-    Database& Connection() { return m_database; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

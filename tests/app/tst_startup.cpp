@@ -8,7 +8,9 @@
 #include "foldersnapshot.h"
 #include "resources/namelistview.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -295,36 +298,40 @@ void TestStartup::faultsAreToldAndTheFileKept_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QByteArray>("ini"); // "%1" stands for the database's absolute path
     QTest::addColumn<QStringList>("atStart");
-    QTest::addColumn<QStringList>("onSort");
-    QTest::addColumn<QStringList>("onSave");
+    QTest::addColumn<QStringList>("onChoose"); // choosing the recipe in the list
+    QTest::addColumn<QStringList>("onAdd");    // adding it to the favourites through the list's menu
+    QTest::addColumn<QStringList>("onSort");   // sorting the list by calories
     QTest::addColumn<bool>("articlesOpen");
     QTest::addColumn<bool>("fileKept"); // the folder byte-identical, no backup made
 
     const QStringList none;
     const QStringList openFailed{u"数据库打开失败"_s};
-    const QStringList readOnly{u"数据库为只读，修改将无法保存"_s};
-    const QStringList busy{u"数据库正被其他程序使用"_s};
-    const QStringList damaged{u"数据库已损坏"_s};
-    QTest::newRow("read-only file") << int(ReadOnlyFile) << QByteArray() << readOnly << none << readOnly << true
-                                    << true;
-    QTest::newRow("read-only folder") << int(ReadOnlyFolder) << QByteArray() << readOnly << none << readOnly << true
-                                      << true;
+    const QString readOnly = u"数据库为只读，修改将无法保存"_s;
+    const QString busy = u"数据库正被其他程序使用"_s;
+    const QString damaged = u"数据库已损坏"_s;
+    const QString addFailed = u"添加失败"_s;
+    QTest::newRow("read-only file") << int(ReadOnlyFile) << QByteArray() << QStringList{readOnly} << none
+                                    << QStringList{readOnly, addFailed} << none << true << true;
+    QTest::newRow("read-only folder") << int(ReadOnlyFolder) << QByteArray() << QStringList{readOnly} << none
+                                      << QStringList{readOnly, addFailed} << none << true << true;
     QTest::newRow("exclusive lock held by another program at start")
-        << int(LockedAtStart) << QByteArray() << busy + openFailed << none << none << true << true;
+        << int(LockedAtStart) << QByteArray() << QStringList{busy} + openFailed << none << none << none << true << true;
     QTest::newRow("exclusive lock taken by another program while running")
-        << int(LockedLater) << QByteArray() << none << busy << busy << true << true;
+        << int(LockedLater) << QByteArray() << none << QStringList{busy} << QStringList{busy, addFailed}
+        << QStringList{busy} << true << true;
     QTest::newRow("a recipe column dropped")
-        << int(DroppedColumn) << QByteArray() << openFailed << none << none << true << true;
-    QTest::newRow("a damaged page in the sort table")
-        << int(DamagedPage) << QByteArray() << damaged << damaged << damaged << true << true;
+        << int(DroppedColumn) << QByteArray() << openFailed << none << none << none << true << true;
+    QTest::newRow("a damaged page in the recipes") << int(DamagedPage) << QByteArray() << none << QStringList{damaged}
+                                                   << QStringList{damaged, addFailed} << none << true << true;
     QTest::newRow("database file named in the parent folder")
-        << int(SettingOnly) << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none << none << true << true;
+        << int(SettingOnly) << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none << none << none << true
+        << true;
     QTest::newRow("database file named by an absolute path")
-        << int(SettingOnly) << QByteArray("DatabaseFileName=%1") << openFailed << none << none << true << true;
-    QTest::newRow("a javascript: article page (and a save that works)")
+        << int(SettingOnly) << QByteArray("DatabaseFileName=%1") << openFailed << none << none << none << true << true;
+    QTest::newRow("a javascript: article page, and a change that works")
         << int(SettingOnly)
         << QByteArray("NutrientArticlePages=javascript:alert(document.cookie), file:///etc/passwd, --version") << none
-        << none << none << false << false;
+        << none << QStringList{u"添加成功"_s} << none << false << false;
 }
 
 void TestStartup::faultsAreToldAndTheFileKept()
@@ -332,8 +339,9 @@ void TestStartup::faultsAreToldAndTheFileKept()
     QFETCH(int, fault);
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, atStart);
+    QFETCH(QStringList, onChoose);
+    QFETCH(QStringList, onAdd);
     QFETCH(QStringList, onSort);
-    QFETCH(QStringList, onSave);
     QFETCH(bool, articlesOpen);
     QFETCH(bool, fileKept);
 
@@ -344,7 +352,7 @@ void TestStartup::faultsAreToldAndTheFileKept()
     }
     fixture.Release();
     if (fault == DamagedPage) {
-        QVERIFY(DamageTable(fixture.Path(), u"排序"_s));
+        QVERIFY(DamageTable(fixture.Path(), u"菜谱"_s));
     }
     // A setting that points elsewhere is read by a program one folder further down.
     QString programDirectory = fixture.Directory();
@@ -381,31 +389,36 @@ void TestStartup::faultsAreToldAndTheFileKept()
             lock.emplace(fixture.Path());
             QVERIFY(lock->IsHolding());
         }
-        // Each step is one user action: control goes back to the event loop in between.
-        QCoreApplication::processEvents();
-        services.messages.clear();
         auto* list = Find<NameListView>(window.get(), u"列表框1"_s);
-        QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮2"_s), Qt::LeftButton);
-        QCOMPARE(services.messages, onSort);
+        QCOMPARE(list->Names(), QStringList{u"番茄炒蛋"_s});
+        // Each step is one user action: control goes back to the event loop in between.
+        const auto act = [&services](const std::function<void()>& action) {
+            QCoreApplication::processEvents();
+            services.messages.clear();
+            action();
+            return services.messages;
+        };
+        QCOMPARE(act([list] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(0).center()); }),
+                 onChoose);
+        services.menuChoices << 0; // 添加到收藏
+        QCOMPARE(act([list] {
+                     const QPoint where = list->RowRect(0).center();
+                     QContextMenuEvent event(QContextMenuEvent::Mouse, where, list->viewport()->mapToGlobal(where));
+                     QApplication::sendEvent(list->viewport(), &event);
+                 }),
+                 onAdd);
+        QCOMPARE(act([&window] { QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮2"_s), Qt::LeftButton); }),
+                 onSort);
         QCOMPARE(list->Names(), onSort.isEmpty() ? QStringList{u"番茄炒蛋"_s} : QStringList());
-
-        QCoreApplication::processEvents();
-        services.messages.clear();
-        // The change a handler makes when it saves, on the window's own connection.
-        const bool saved =
-            window->Connection().ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {u"番茄炒蛋"_s});
-        QCOMPARE(services.messages, onSave);
-        QCOMPARE(saved, onSave.isEmpty());
-
-        QCoreApplication::processEvents();
-        services.messages.clear();
-        for (const QString& link : {u"超级链接框10"_s, u"超级链接框2"_s, u"超级链接框3"_s}) {
-            QTest::mouseClick(Find<QLabel>(window.get(), link), Qt::LeftButton);
-        }
+        QCOMPARE(act([&window] {
+                     for (const QString& link : {u"超级链接框10"_s, u"超级链接框2"_s, u"超级链接框3"_s}) {
+                         QTest::mouseClick(Find<QLabel>(window.get(), link), Qt::LeftButton);
+                     }
+                 }),
+                 QStringList());
         const int opened = int(std::count_if(services.opened.cbegin(), services.opened.cend(),
                                              [](const QUrl& address) { return !address.isEmpty(); }));
         QCOMPARE(opened, articlesOpen ? 3 : 0);
-        QVERIFY(services.messages.isEmpty());
     }
     window.reset();
     lock.reset();
