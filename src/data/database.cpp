@@ -3,10 +3,12 @@
 #include "schema.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -92,6 +94,66 @@ bool ChangesData(const QString& statement)
     return false;
 }
 
+QSqlError SqliteError(sqlite3* connection, int code)
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::StatementError,
+                     QString::number(code));
+}
+
+bool IsNull(const QVariant& value)
+{
+    if (value.isNull()) {
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime*>(value.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate*>(value.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime*>(value.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
+int BindText(sqlite3_stmt* statement, int position, const QString& text)
+{
+    return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+// Each value bound as Qt's SQLite driver binds it, so a statement means the same by either road.
+int BindSqlite(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (IsNull(value)) {
+        return sqlite3_bind_null(statement, position);
+    }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, position, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, position, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, position, value.toLongLong());
+    case QMetaType::QDateTime:
+        return BindText(statement, position, value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return BindText(statement, position, value.toTime().toString(u"hh:mm:ss.zzz"));
+    default:
+        return BindText(statement, position, value.toString());
+    }
+}
+
 int SqliteCode(const QSqlError& error)
 {
     bool ok = false;
@@ -118,40 +180,220 @@ DatabaseFault ClassifySqliteError(const QSqlError& error)
     }
 }
 
+namespace detail {
+
+// Where a result's rows come from: Qt's query classes, or SQLite itself.
+class ResultCursor
+{
+public:
+    virtual ~ResultCursor() = default;
+    virtual void MoveFirst() = 0;
+    virtual bool IsAfterLast() const = 0;
+    virtual int ColumnCount() const = 0;
+    // Of the current row; the caller has checked that there is one and that the index is in range.
+    virtual QVariant Value(int index) const = 0;
+    virtual int IndexOf(const QString& column) const = 0;
+    virtual void MoveNext() = 0;
+};
+
+class QtCursor final : public ResultCursor
+{
+public:
+    QtCursor(QSqlQuery&& query, Database* database)
+        : m_query(std::move(query))
+        , m_database(database)
+        // Taken once: asking the query for its record on a row copies every value of the row.
+        , m_record(m_query.record())
+    {}
+    ~QtCursor() override { m_query.finish(); }
+
+    void MoveFirst() override
+    {
+        if (!m_query.isActive()) {
+            return;
+        }
+        if (m_query.at() == QSql::BeforeFirstRow) {
+            Advance();
+        } else if (!m_query.isForwardOnly()) {
+            m_query.first();
+        }
+    }
+    bool IsAfterLast() const override { return !m_query.isActive() || !m_query.isValid(); }
+    int ColumnCount() const override { return int(m_record.count()); }
+    QVariant Value(int index) const override { return m_query.value(index); }
+    int IndexOf(const QString& column) const override { return int(m_record.indexOf(column)); }
+    void MoveNext() override { Advance(); }
+
+private:
+    // A row that could not be read ends the walk; the connection hears why.
+    void Advance()
+    {
+        if (m_query.next() || !m_database) {
+            return;
+        }
+        const QSqlError error = m_query.lastError();
+        if (error.isValid()) {
+            m_database->Report(m_database->NoteFailure(m_query.lastQuery(), error));
+        }
+    }
+
+    QSqlQuery m_query;
+    Database* m_database;
+    QSqlRecord m_record;
+};
+
+struct SqliteStatement
+{
+    explicit SqliteStatement(sqlite3_stmt* statement)
+        : handle(statement)
+    {}
+    ~SqliteStatement() { sqlite3_finalize(handle); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    sqlite3_stmt* handle; // null once the connection has closed
+    bool inUse = false;   // a result is walking it
+};
+
+class SqliteCursor final : public ResultCursor
+{
+public:
+    // The statement has been stepped once already, as Qt's driver does, so a failure shows before any walk.
+    SqliteCursor(std::shared_ptr<SqliteStatement> statement, Database& database, bool firstRow)
+        : m_statement(std::move(statement))
+        , m_database(database)
+        , m_firstRow(firstRow)
+        , m_columnCount(sqlite3_column_count(m_statement->handle))
+    {
+        m_statement->inUse = true;
+    }
+    ~SqliteCursor() override
+    {
+        // Reset ends the statement's read, so no lock outlives the result; a kept statement is ready for its next run.
+        if (m_statement->handle) {
+            sqlite3_reset(m_statement->handle);
+            sqlite3_clear_bindings(m_statement->handle);
+        }
+        m_statement->inUse = false;
+    }
+
+    void MoveFirst() override
+    {
+        if (m_position == Position::BeforeFirst) {
+            m_position = m_firstRow ? Position::OnRow : Position::AfterLast;
+        }
+    }
+    bool IsAfterLast() const override { return m_position != Position::OnRow || !m_statement->handle; }
+    int ColumnCount() const override { return m_columnCount; }
+    // The same values, of the same types, that Qt's SQLite driver gives (texts alike where they are valid UTF-8,
+    // as every text the program stores is).
+    QVariant Value(int index) const override
+    {
+        sqlite3_stmt* row = m_statement->handle;
+        switch (sqlite3_column_type(row, index)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(row, index)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(row, index));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(row, index)),
+                              sqlite3_column_bytes(row, index));
+        default:
+            // The text as stored (UTF-8), converted by Qt: SQLite's own conversion to UTF-16 costs a copy more.
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, index)),
+                                     sqlite3_column_bytes(row, index));
+        }
+    }
+    // As QSqlRecord::indexOf: case-insensitive, "table.column" when a table is named, the first match.
+    int IndexOf(const QString& column) const override
+    {
+        if (!m_statement->handle) {
+            return -1;
+        }
+        const qsizetype dot = column.indexOf(u'.');
+        const QStringView table = dot < 0 ? QStringView() : QStringView(column).first(dot);
+        const QStringView field = dot < 0 ? QStringView(column) : QStringView(column).sliced(dot + 1);
+        for (int i = 0; i < m_columnCount; ++i) {
+            const QString name = Name(sqlite3_column_name16(m_statement->handle, i));
+            if (column.compare(name, Qt::CaseInsensitive) == 0 ||
+                (dot >= 0 && field.compare(name, Qt::CaseInsensitive) == 0 &&
+                 table.compare(Name(sqlite3_column_table_name16(m_statement->handle, i)), Qt::CaseInsensitive) == 0)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    void MoveNext() override
+    {
+        const int code = sqlite3_step(m_statement->handle);
+        if (code == SQLITE_ROW) {
+            return;
+        }
+        m_position = Position::AfterLast;
+        if (code != SQLITE_DONE) {
+            m_database.ReportStepFailure(m_statement->handle);
+        }
+    }
+
+private:
+    enum class Position
+    {
+        BeforeFirst,
+        OnRow,
+        AfterLast,
+    };
+
+    static QString Name(const void* utf16)
+    {
+        return utf16 ? QString(reinterpret_cast<const QChar*>(utf16)).remove(u'"') : QString();
+    }
+
+    std::shared_ptr<SqliteStatement> m_statement;
+    Database& m_database;
+    bool m_firstRow;
+    int m_columnCount;
+    Position m_position = Position::BeforeFirst;
+};
+
+} // namespace detail
+
+ResultSet::ResultSet() = default;
+ResultSet::ResultSet(ResultSet&& other) noexcept = default;
+ResultSet& ResultSet::operator=(ResultSet&& other) noexcept = default;
+
+ResultSet::~ResultSet()
+{
+    CloseResult();
+}
+
 ResultSet::ResultSet(QSqlQuery&& query)
-    : ResultSet(std::make_shared<QSqlQuery>(std::move(query)), nullptr)
+    : m_cursor(std::make_unique<detail::QtCursor>(std::move(query), nullptr))
 {}
 
-ResultSet::ResultSet(std::shared_ptr<QSqlQuery> query, Database* database)
-    : m_query(std::move(query))
-    , m_database(database)
-    , m_record(m_query->record())
-    , m_columnCount(int(m_record.count()))
+ResultSet::ResultSet(std::unique_ptr<detail::ResultCursor> cursor)
+    : m_cursor(std::move(cursor))
 {}
 
 void ResultSet::MoveFirst()
 {
-    if (!m_query || !m_query->isActive()) {
-        return;
-    }
-    if (m_query->at() == QSql::BeforeFirstRow) {
-        Advance();
-    } else if (!m_query->isForwardOnly()) {
-        m_query->first();
+    if (m_cursor) {
+        m_cursor->MoveFirst();
     }
 }
 
 bool ResultSet::IsAfterLast() const
 {
-    return !m_query || !m_query->isActive() || !m_query->isValid();
+    return !m_cursor || m_cursor->IsAfterLast();
 }
 
 QVariant ResultSet::ReadField(int position) const
 {
-    if (position < 1 || position > m_columnCount || IsAfterLast()) {
+    if (position < 1 || IsAfterLast() || position > m_cursor->ColumnCount()) {
         return {};
     }
-    return m_query->value(position - 1);
+    return m_cursor->Value(position - 1);
 }
 
 QVariant ResultSet::ReadField(const QString& column) const
@@ -161,36 +403,22 @@ QVariant ResultSet::ReadField(const QString& column) const
     }
     auto found = m_columnIndexes.constFind(column);
     if (found == m_columnIndexes.constEnd()) {
-        found = m_columnIndexes.insert(column, int(m_record.indexOf(column)));
+        found = m_columnIndexes.insert(column, m_cursor->IndexOf(column));
     }
-    return found.value() < 0 ? QVariant() : m_query->value(found.value());
+    return found.value() < 0 ? QVariant() : m_cursor->Value(found.value());
 }
 
 void ResultSet::MoveNext()
 {
     if (!IsAfterLast()) {
-        Advance();
-    }
-}
-
-void ResultSet::Advance()
-{
-    if (m_query->next() || !m_database) {
-        return;
-    }
-    const QSqlError error = m_query->lastError();
-    if (error.isValid()) {
-        m_database->Report(m_database->NoteFailure(m_query->lastQuery(), error));
+        m_cursor->MoveNext();
     }
 }
 
 void ResultSet::CloseResult()
 {
-    if (m_query) {
-        // A kept statement stays prepared for its next run; any other is released with the last reference.
-        m_query->finish();
-        m_query.reset();
-    }
+    m_cursor.reset();
+    m_columnIndexes.clear();
 }
 
 Database::Database(const QString& driver)
@@ -294,6 +522,14 @@ bool Database::IsOpen() const
 
 void Database::Close()
 {
+    // Qt's driver cannot close a connection that still has statements of ours, and results may still hold some.
+    for (const std::weak_ptr<detail::SqliteStatement>& weak : m_statements) {
+        if (const std::shared_ptr<detail::SqliteStatement> statement = weak.lock()) {
+            sqlite3_finalize(statement->handle);
+            statement->handle = nullptr;
+        }
+    }
+    m_statements.clear();
     m_prepared.clear();
     m_sqlite = nullptr;
     m_readOnly = false;
@@ -315,56 +551,107 @@ ResultSet Database::RunQuery(const QString& statement, const QVariantList& param
     if (!IsOpen()) {
         return {};
     }
-    auto query = std::make_shared<QSqlQuery>(m_connection);
-    query->setForwardOnly(true);
-    if (!query->prepare(statement)) {
-        Report(NoteFailure(statement, query->lastError()));
+    if (m_sqlite) {
+        const std::shared_ptr<detail::SqliteStatement> prepared = Prepare(statement, false);
+        return prepared ? Run(prepared, parameters) : ResultSet();
+    }
+    QSqlQuery query(m_connection);
+    query.setForwardOnly(true);
+    bool ran = query.prepare(statement);
+    if (ran) {
+        Bind(query, parameters);
+        ran = query.exec();
+    }
+    if (!ran) {
+        Report(NoteFailure(statement, query.lastError()));
         return {};
     }
-    return Run(query, statement, parameters);
+    return ResultSet(std::make_unique<detail::QtCursor>(std::move(query), this));
 }
 
 ResultSet Database::RunPreparedQuery(const QString& statement, const QVariantList& parameters)
 {
-    if (!IsOpen()) {
-        return {};
-    }
-    std::shared_ptr<QSqlQuery> query = m_prepared.value(statement);
-    if (query && query->isActive()) {
+    if (!IsOpen() || !m_sqlite) {
         return RunQuery(statement, parameters);
     }
-    if (!query) {
-        query = std::make_shared<QSqlQuery>(m_connection);
-        query->setForwardOnly(true);
-        if (!query->prepare(statement)) {
-            Report(NoteFailure(statement, query->lastError()));
+    std::shared_ptr<detail::SqliteStatement> kept = m_prepared.value(statement);
+    if (kept && kept->inUse) {
+        return RunQuery(statement, parameters);
+    }
+    if (!kept) {
+        kept = Prepare(statement, true);
+        if (!kept) {
             return {};
         }
         if (m_prepared.size() >= kMaxPreparedQueries) {
             m_prepared.clear();
         }
-        m_prepared.insert(statement, query);
+        m_prepared.insert(statement, kept);
     }
-    ResultSet result = Run(query, statement, parameters);
-    if (!result.m_query) {
-        // The driver may have released the statement with its error; the next run prepares it afresh.
-        m_prepared.remove(statement);
+    ResultSet result = Run(kept, parameters);
+    if (!result.m_cursor) {
+        m_prepared.remove(statement); // prepared afresh next time, in case the failure stays with the statement
     }
     return result;
 }
 
-ResultSet Database::Run(const std::shared_ptr<QSqlQuery>& query, const QString& statement,
-                        const QVariantList& parameters)
+std::shared_ptr<detail::SqliteStatement> Database::Prepare(const QString& statement, bool keep)
 {
-    Bind(*query, parameters);
-    if (!query->exec()) {
-        Report(NoteFailure(statement, query->lastError()));
+    sqlite3_stmt* handle = nullptr;
+    const void* tail = nullptr;
+    const int code = sqlite3_prepare16_v3(m_sqlite, statement.utf16(), int(statement.size() * sizeof(QChar)),
+                                          keep ? SQLITE_PREPARE_PERSISTENT : 0, &handle, &tail);
+    if (code != SQLITE_OK) {
+        Report(NoteFailure(statement, SqliteError(m_sqlite, code)));
+        return nullptr;
+    }
+    auto prepared = std::make_shared<detail::SqliteStatement>(handle);
+    // As Qt's driver: one statement at a time, and a text without one is no statement.
+    const qsizetype used = tail ? (static_cast<const ushort*>(tail) - statement.utf16()) : statement.size();
+    if (!handle || !QStringView(statement).sliced(used).trimmed().isEmpty()) {
+        LogFailure(statement, QSqlError(QString(), u"not exactly one statement"_s, QSqlError::StatementError));
+        return nullptr;
+    }
+    if (m_statements.size() >= 64) {
+        std::erase_if(m_statements, [](const auto& weak) { return weak.expired(); });
+    }
+    m_statements.push_back(prepared);
+    return prepared;
+}
+
+ResultSet Database::Run(const std::shared_ptr<detail::SqliteStatement>& statement, const QVariantList& parameters)
+{
+    sqlite3_stmt* handle = statement->handle;
+    const auto text = [handle] { return QString::fromUtf8(sqlite3_sql(handle)); };
+    if (sqlite3_bind_parameter_count(handle) != parameters.size()) {
+        LogFailure(text(), QSqlError(QString(), u"parameter count mismatch"_s, QSqlError::StatementError));
+        return {};
+    }
+    for (int i = 0; i < int(parameters.size()); ++i) {
+        const int code = BindSqlite(handle, i + 1, parameters.at(i));
+        if (code != SQLITE_OK) {
+            sqlite3_clear_bindings(handle);
+            Report(NoteFailure(text(), SqliteError(m_sqlite, code)));
+            return {};
+        }
+    }
+    const int code = sqlite3_step(handle);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+        ReportStepFailure(handle);
+        sqlite3_clear_bindings(handle);
         return {};
     }
     if (m_failFast) {
         WaitWhenBusy(true);
     }
-    return ResultSet(query, this);
+    return ResultSet(std::make_unique<detail::SqliteCursor>(statement, *this, code == SQLITE_ROW));
+}
+
+void Database::ReportStepFailure(sqlite3_stmt* statement)
+{
+    // Resetting gives the specific code of a failed step.
+    const int code = sqlite3_reset(statement);
+    Report(NoteFailure(QString::fromUtf8(sqlite3_sql(statement)), SqliteError(m_sqlite, code)));
 }
 
 bool Database::ExecuteStatement(const QString& statement, const QVariantList& parameters)

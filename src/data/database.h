@@ -5,17 +5,25 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pomvale {
+
+namespace detail {
+class ResultCursor;
+class QtCursor;
+class SqliteCursor;
+struct SqliteStatement;
+} // namespace detail
 
 // Failing statements are logged here, off by default; a maintainer switches this on with the rule
 // "pomvale.sql.warning=true" (QT_LOGGING_RULES or qtlogging.ini) to see the statement and the driver's error.
@@ -40,16 +48,17 @@ class Database;
 
 // One result of a row-returning statement. It walks forward only and releases itself when it leaves scope.
 // A failed statement gives an empty result: IsAfterLast() is true at once and every field reads empty.
+// Values carry the type the database stored: text, integer (qlonglong), double, or for NULL a null text.
 class ResultSet
 {
 public:
-    ResultSet() = default;
+    ResultSet();
     explicit ResultSet(QSqlQuery&& query);
-    ResultSet(ResultSet&& other) noexcept = default;
-    ResultSet& operator=(ResultSet&& other) noexcept = default;
+    ResultSet(ResultSet&& other) noexcept;
+    ResultSet& operator=(ResultSet&& other) noexcept;
     ResultSet(const ResultSet&) = delete;
     ResultSet& operator=(const ResultSet&) = delete;
-    ~ResultSet() { CloseResult(); }
+    ~ResultSet();
 
     void MoveFirst();
     bool IsAfterLast() const;
@@ -62,22 +71,18 @@ public:
 
 private:
     friend class Database;
-    ResultSet(std::shared_ptr<QSqlQuery> query, Database* database);
-    // A row that could not be read ends the walk; the connection hears why.
-    void Advance();
+    explicit ResultSet(std::unique_ptr<detail::ResultCursor> cursor);
 
-    std::shared_ptr<QSqlQuery> m_query;
-    Database* m_database = nullptr;
-    // Taken once per result: asking the query for its record on a row copies every value of the row.
-    QSqlRecord m_record;
-    int m_columnCount = 0;
+    std::unique_ptr<detail::ResultCursor> m_cursor;
     mutable QHash<QString, int> m_columnIndexes;
 };
 
 // The program's one connection. Every value from outside the program travels as a bound parameter
 // ("?" placeholders, in order); only names from fixed sets are ever joined into a statement's text.
 //
-// For SQLite the connection also keeps the file safe:
+// For SQLite, results are read from SQLite itself rather than through Qt's query classes, which cost several times
+// SQLite's own work on large lists; the values are those Qt's driver would give. The connection also keeps the
+// file safe:
 // - a statement waits at most 750 ms for another program's lock, and once the database has been found busy, later
 //   statements fail at once until ActionEnded() or a statement that succeeds;
 // - every change takes the write lock first (BEGIN IMMEDIATE): alone, ExecuteStatement() runs in a transaction
@@ -119,7 +124,8 @@ public:
     // Like RunQuery(), for the lookups that run on every user action: the connection prepares the statement the
     // first time it sees its text and keeps it until it closes, so every later run only binds and executes.
     // Meant for a few fixed texts (at most 32 are kept), not for statements built anew each time. While a
-    // result of the kept statement is still open, a further run gets a statement of its own.
+    // result of the kept statement is still open, a further run gets a statement of its own. Other drivers than
+    // SQLite prepare it each time.
     ResultSet RunPreparedQuery(const QString& statement, const QVariantList& parameters = {});
     // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
@@ -132,8 +138,9 @@ public:
     QSqlDatabase Connection() const;
 
 private:
-    friend class ResultSet;
     friend class ScopedTransaction;
+    friend class detail::QtCursor;
+    friend class detail::SqliteCursor;
     enum class Transaction
     {
         None,
@@ -142,7 +149,9 @@ private:
     };
 
     bool Open(const QString& name, const QString& options, const QString& user, const QString& password);
-    ResultSet Run(const std::shared_ptr<QSqlQuery>& query, const QString& statement, const QVariantList& parameters);
+    std::shared_ptr<detail::SqliteStatement> Prepare(const QString& statement, bool keep);
+    ResultSet Run(const std::shared_ptr<detail::SqliteStatement>& statement, const QVariantList& parameters);
+    void ReportStepFailure(sqlite3_stmt* statement);
     bool InTransaction() const;
     bool BeginWrite();
     bool CommitWrite();
@@ -176,7 +185,9 @@ private:
     bool m_failFast = false;
     Transaction m_transaction = Transaction::None;
     FaultReporter m_reporter;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    QHash<QString, std::shared_ptr<detail::SqliteStatement>> m_prepared;
+    // Every statement prepared on the connection, so closing it can finalise those a result still holds.
+    std::vector<std::weak_ptr<detail::SqliteStatement>> m_statements;
 };
 
 // Rolls back unless committed. It takes the write lock when it starts, so a save either has the database at once
