@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void firstChangeOfEachRunIsBackedUp();
     void failedBackupDoesNotStopTheChange();
     void keptLookupRunsAgainWithNewValues();
+    void valuesTravelAsQtsDriverCarriesThem_data();
+    void valuesTravelAsQtsDriverCarriesThem();
 };
 
 void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
@@ -361,6 +364,48 @@ void TestDatabase::keptLookupRunsAgainWithNewValues()
     ResultSet count = db.RunPreparedQuery(favourites, {u"甲"_s});
     count.MoveFirst();
     QCOMPARE(ValueToNumber(count.ReadField(1)), 1.0);
+}
+
+void TestDatabase::valuesTravelAsQtsDriverCarriesThem_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("a text") << QVariant(u"番茄炒蛋 'x'"_s);
+    QTest::newRow("an empty text is a text") << QVariant(u""_s);
+    QTest::newRow("a null text is NULL") << QVariant(QString());
+    QTest::newRow("an empty value is NULL") << QVariant();
+    QTest::newRow("a whole number") << QVariant(143);
+    QTest::newRow("a large whole number") << QVariant(qlonglong(1) << 50);
+    QTest::newRow("a fraction") << QVariant(0.00017);
+    QTest::newRow("a truth value") << QVariant(true);
+    QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01gbk\xb2\xcb", 7));
+}
+
+// The program reads through SQLite directly and writes through Qt's driver; a value must mean the same by both.
+void TestDatabase::valuesTravelAsQtsDriverCarriesThem()
+{
+    QFETCH(QVariant, value);
+    FixtureDatabase fixture;
+    Database& db = fixture.Connection();
+    const QString statement = u"select typeof(x) as 种类, x as 名称 from (select ? as x)"_s;
+    QSqlQuery qt(db.Connection());
+    QVERIFY(qt.prepare(statement));
+    qt.addBindValue(value);
+    QVERIFY(qt.exec() && qt.next());
+    for (const bool kept : {false, true}) {
+        ResultSet ours = kept ? db.RunPreparedQuery(statement, {value}) : db.RunQuery(statement, {value});
+        ours.MoveFirst();
+        QVERIFY(!ours.IsAfterLast());
+        for (int column = 0; column < 2; ++column) {
+            const QVariant expected = qt.value(column);
+            QCOMPARE(ours.ReadField(column + 1), expected);
+            QCOMPARE(ours.ReadField(column + 1).metaType(), expected.metaType());
+            QCOMPARE(ours.ReadField(column + 1).isNull(), expected.isNull());
+        }
+        QCOMPARE(ours.ReadField(u"名称"_s), qt.value(u"名称"_s));
+        QCOMPARE(ours.ReadField(u"种类"_s), qt.value(u"种类"_s));
+        ours.MoveNext();
+        QVERIFY(ours.IsAfterLast());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
