@@ -76,7 +76,7 @@ void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
     QTest::newRow("database without the recipes") << QByteArray() << false << u"菜谱"_s;
     QTest::newRow("recipes without their health tip") << QByteArray() << false << u"菜谱.健康提示"_s;
     QTest::newRow("recipes without their folate") << QByteArray() << false << u"菜谱.叶酸"_s;
-    QTest::newRow("sort table without the spiciness score") << QByteArray() << false << u"排序.麻辣"_s;
+    QTest::newRow("sort table without its row number") << QByteArray() << false << u"排序.编号"_s;
     QTest::newRow("library without its clash note") << QByteArray() << false << u"营养库.食物相克"_s;
     QTest::newRow("library without its manganese") << QByteArray() << false << u"营养库.锰"_s;
 }
