@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -300,7 +299,7 @@ void TestStartup::faultsAreToldAndTheFileKept_data()
     QTest::addColumn<QStringList>("atStart");
     QTest::addColumn<QStringList>("onChoose"); // choosing the recipe in the list
     QTest::addColumn<QStringList>("onAdd");    // adding it to the favourites through the list's menu
-    QTest::addColumn<QStringList>("onSort");   // sorting the list by calories
+    QTest::addColumn<QStringList>("onSearch"); // the food group 水产: three statements, one message at most
     QTest::addColumn<bool>("articlesOpen");
     QTest::addColumn<bool>("fileKept"); // the folder byte-identical, no backup made
 
@@ -321,8 +320,9 @@ void TestStartup::faultsAreToldAndTheFileKept_data()
         << QStringList{busy} << true << true;
     QTest::newRow("a recipe column dropped")
         << int(DroppedColumn) << QByteArray() << openFailed << none << none << none << true << true;
-    QTest::newRow("a damaged page in the recipes") << int(DamagedPage) << QByteArray() << none << QStringList{damaged}
-                                                   << QStringList{damaged, addFailed} << none << true << true;
+    QTest::newRow("a damaged page in the recipes")
+        << int(DamagedPage) << QByteArray() << none << QStringList{damaged} << QStringList{damaged, addFailed}
+        << QStringList{damaged} << true << true;
     QTest::newRow("database file named in the parent folder")
         << int(SettingOnly) << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none << none << none << true
         << true;
@@ -341,12 +341,12 @@ void TestStartup::faultsAreToldAndTheFileKept()
     QFETCH(QStringList, atStart);
     QFETCH(QStringList, onChoose);
     QFETCH(QStringList, onAdd);
-    QFETCH(QStringList, onSort);
+    QFETCH(QStringList, onSearch);
     QFETCH(bool, articlesOpen);
     QFETCH(bool, fileKept);
 
     FixtureDatabase fixture;
-    QVERIFY(fixture.AddRecipe(u"番茄炒蛋"_s, 180));
+    QVERIFY(fixture.AddRecipe(u"清蒸鱼"_s, 120));
     if (fault == DroppedColumn) {
         QVERIFY(fixture.Execute(u"ALTER TABLE 菜谱 DROP COLUMN 健康提示"_s));
     }
@@ -390,7 +390,7 @@ void TestStartup::faultsAreToldAndTheFileKept()
             QVERIFY(lock->IsHolding());
         }
         auto* list = Find<NameListView>(window.get(), u"列表框1"_s);
-        QCOMPARE(list->Names(), QStringList{u"番茄炒蛋"_s});
+        QCOMPARE(list->Names(), QStringList{u"清蒸鱼"_s});
         // Each step is one user action: control goes back to the event loop in between.
         const auto act = [&services](const std::function<void()>& action) {
             QCoreApplication::processEvents();
@@ -407,9 +407,9 @@ void TestStartup::faultsAreToldAndTheFileKept()
                      QApplication::sendEvent(list->viewport(), &event);
                  }),
                  onAdd);
-        QCOMPARE(act([&window] { QTest::mouseClick(Find<QPushButton>(window.get(), u"按钮2"_s), Qt::LeftButton); }),
-                 onSort);
-        QCOMPARE(list->Names(), onSort.isEmpty() ? QStringList{u"番茄炒蛋"_s} : QStringList());
+        QCOMPARE(act([&window] { QTest::mouseClick(Find<QLabel>(window.get(), u"标签78"_s), Qt::LeftButton); }),
+                 onSearch);
+        QCOMPARE(list->Names(), onSearch.isEmpty() ? QStringList{u"清蒸鱼"_s} : QStringList());
         QCOMPARE(act([&window] {
                      for (const QString& link : {u"超级链接框10"_s, u"超级链接框2"_s, u"超级链接框3"_s}) {
                          QTest::mouseClick(Find<QLabel>(window.get(), link), Qt::LeftButton);
