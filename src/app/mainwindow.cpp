@@ -135,7 +135,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const qsizetype index = m_nutrientLinks.indexOf(watched);
         if (index >= 0) {
-            m_services.OpenUrl(QUrl(m_settings.NutrientArticlePages.value(index)));
+            // A page that is not set, or was not a web address, opens nothing.
+            const QString page = m_settings.NutrientArticlePages.value(index);
+            if (!page.isEmpty()) {
+                m_services.OpenUrl(QUrl(page));
+            }
             return true;
         }
     }
