@@ -8,13 +8,16 @@
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "pairs.h"
+#include "recipes/nutrientranking.h"
 
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +64,8 @@ int Samples(int recipes)
 
 } // namespace
 
-// The program's own reader, the one every name list is filled from.
+// The program's reader of names into a list of texts, as the row compares it; the name lists themselves
+// are filled with the packed walk (see names_packed).
 QStringList ProgramNames(Database& database, const QString& statement, const QVariantList& parameters)
 {
     return ReadNames(database, statement, parameters);
@@ -123,6 +127,57 @@ void RegisterList(const std::string& name, const std::string& what, double targe
     }
 }
 
+// Every name packed into one text and an end each, as the program's name lists are filled: its packed walk
+// against raw SQLite decoding each name into the same buffer.
+void RegisterPackedNames(const QString& statement)
+{
+    struct Packed
+    {
+        QString text;
+        std::vector<qsizetype> ends;
+        bool operator==(const Packed&) const = default;
+    };
+    auto program = [statement](Database& database) {
+        Packed packed;
+        ReadNames(database, statement, {}, packed.text, packed.ends);
+        return packed;
+    };
+    auto raw = [statement](sqlite3* database) {
+        Packed packed;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        sqlite3_stmt* prepared = nullptr;
+        sqlite3_prepare_v2(database, statement.toUtf8().constData(), -1, &prepared, nullptr);
+        while (sqlite3_step(prepared) == SQLITE_ROW) {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(prepared, 0));
+            const int size = sqlite3_column_bytes(prepared, 0);
+            const qsizetype start = packed.text.size();
+            packed.text.resize(start + size);
+            QChar* end = decoder.appendToBuffer(packed.text.data() + start, QByteArrayView(bytes, size));
+            packed.text.truncate(end - packed.text.constData());
+            packed.ends.push_back(packed.text.size());
+        }
+        sqlite3_finalize(prepared);
+        return packed;
+    };
+    for (const int recipes : kSizes) {
+        RegisterPair("names_packed/" + std::to_string(recipes), "All names, packed as the lists hold them", 2.0,
+                     [recipes, program, raw](benchmark::State& state) {
+                         Connections& db = Open(recipes);
+                         if (program(db.program) != raw(db.raw)) {
+                             state.SkipWithError("the two sides read different names");
+                             return;
+                         }
+                         PairTimer timer;
+                         for (auto _ : state) {
+                             timer.Sample([&] { benchmark::DoNotOptimize(program(db.program)); },
+                                          [&] { benchmark::DoNotOptimize(raw(db.raw)); });
+                         }
+                         timer.Report(state);
+                     })
+            ->Iterations(Samples(recipes));
+    }
+}
+
 // The recipe detail's lookup: five texts and the 31 nutrients of one recipe, chosen by name.
 QString LookupStatement()
 {
@@ -146,11 +201,12 @@ void RegisterLookups()
                          const QString statement = LookupStatement();
                          const int columns = int(RecipeNutrients().size()) + 5;
 
-                         // As the detail view does it: the statement run afresh for each name, each field read once.
+                         // As the detail view does it: the kept statement bound and run for each name, each field
+                         // read once.
                          auto program = [&] {
                              for (const QString& name : names) {
                                  QStringList fields;
-                                 ResultSet recipe = db.program.RunQuery(statement, {name});
+                                 ResultSet recipe = db.program.RunPreparedQuery(statement, {name});
                                  recipe.MoveFirst();
                                  for (int column = 1; column <= columns; ++column) {
                                      fields << ValueToText(recipe.ReadField(column));
@@ -186,56 +242,69 @@ void RegisterLookups()
     }
 }
 
-// The nutrient ranking: the top 50 by one nutrient. The program's walk over the full ordered statement
-// against raw SQLite asked for 50 rows only, and the same walk with LIMIT 50 in the statement.
+using Ranking = QList<QStringList>;
+
+// Raw SQLite asked for the 50 rows only, into the rows the program's ranking reads.
+Ranking RawRanking(sqlite3* database, const QString& column)
+{
+    Ranking rows;
+    const QByteArray statement =
+        (u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column + u" DESC LIMIT 50"_s).toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(database, statement.constData(), -1, &prepared, nullptr);
+    while (sqlite3_step(prepared) == SQLITE_ROW) {
+        rows << QStringList{RawText(prepared, 0), RawText(prepared, 1)};
+    }
+    sqlite3_finalize(prepared);
+    return rows;
+}
+
+// The 50-row walk over the whole ordered statement, without LIMIT: what the program does on the drivers whose
+// engines may not know the clause. Not the program on SQLite; for comparison only.
+Ranking WalkedRanking(Database& database, const QString& column)
+{
+    Ranking rows;
+    ResultSet result = database.RunQuery(u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column + u" DESC"_s);
+    result.MoveFirst();
+    for (int row = 0; row < 50 && !result.IsAfterLast(); ++row) {
+        rows << QStringList{result.ReadText(1), result.ReadText(2)};
+        result.MoveNext();
+    }
+    result.CloseResult();
+    return rows;
+}
+
+// The nutrient ranking: the top 50 by one nutrient, read as the program's ranking reads it, against raw SQLite
+// asked for those 50 rows; and, without a target, the walk without LIMIT.
 void RegisterRankings()
 {
     const std::pair<const char*, QString> columns[] = {
         {"energy", u"能量"_s}, {"protein", u"蛋白质"_s}, {"manganese", u"锰"_s}};
     for (const auto& [tag, column] : columns) {
-        const QString ordered = u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column + u" DESC"_s;
-        const QString limited = ordered + u" LIMIT 50"_s;
-        for (const bool withLimit : {false, true}) {
+        for (const bool program : {true, false}) {
             for (const int recipes : kSizes) {
-                const std::string name = std::string(withLimit ? "ranking_limit50_" : "ranking_walk50_") + tag + "/" +
-                                         std::to_string(recipes);
-                const QString statement = withLimit ? limited : ordered;
-                RegisterPair(name, "Nutrient ranking, top 50", 1.2,
-                             [recipes, statement, limited](benchmark::State& state) {
-                                 Connections& db = Open(recipes);
-                                 auto program = [&] {
-                                     QStringList names;
-                                     QStringList values;
-                                     ResultSet result = db.program.RunQuery(statement);
-                                     result.MoveFirst();
-                                     for (int row = 0; row < 50 && !result.IsAfterLast(); ++row) {
-                                         names << ValueToText(result.ReadField(1));
-                                         values << ValueToText(result.ReadField(2));
-                                         result.MoveNext();
-                                     }
-                                     result.CloseResult();
-                                     benchmark::DoNotOptimize(names);
-                                     benchmark::DoNotOptimize(values);
-                                 };
-                                 auto raw = [&] {
-                                     QStringList names;
-                                     QStringList values;
-                                     sqlite3_stmt* prepared = nullptr;
-                                     sqlite3_prepare_v2(db.raw, limited.toUtf8().constData(), -1, &prepared, nullptr);
-                                     while (sqlite3_step(prepared) == SQLITE_ROW) {
-                                         names << RawText(prepared, 0);
-                                         values << RawText(prepared, 1);
-                                     }
-                                     sqlite3_finalize(prepared);
-                                     benchmark::DoNotOptimize(names);
-                                     benchmark::DoNotOptimize(values);
-                                 };
-                                 PairTimer timer;
-                                 for (auto _ : state) {
-                                     timer.Sample(program, raw);
-                                 }
-                                 timer.Report(state);
-                             })
+                const std::string name =
+                    std::string(program ? "ranking_" : "ranking_nolimit_") + tag + "/" + std::to_string(recipes);
+                RegisterPair(
+                    name, program ? "Nutrient ranking, top 50" : "Nutrient ranking without LIMIT (other drivers' walk)",
+                    program ? 1.2 : 0,
+                    [recipes, column, program](benchmark::State& state) {
+                        Connections& db = Open(recipes);
+                        auto ours = [&] {
+                            return program ? ReadNutrientRanking(db.program, column)
+                                           : WalkedRanking(db.program, column);
+                        };
+                        if (ours() != RawRanking(db.raw, column)) {
+                            state.SkipWithError("the two sides read different rows");
+                            return;
+                        }
+                        PairTimer timer;
+                        for (auto _ : state) {
+                            timer.Sample([&] { benchmark::DoNotOptimize(ours()); },
+                                         [&] { benchmark::DoNotOptimize(RawRanking(db.raw, column)); });
+                        }
+                        timer.Report(state);
+                    })
                     ->Iterations(Samples(recipes));
             }
         }
@@ -332,6 +401,7 @@ void CloseDataConnections()
 void RegisterDataBenchmarks()
 {
     RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序"_s);
+    RegisterPackedNames(u"select 名称 from 排序"_s);
     RegisterLookups();
     const std::pair<const char*, const char*> orders[] = {{"order_calories", "卡路里"},
                                                           {"order_spiciness", "麻辣"},

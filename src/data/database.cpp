@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "schema.h"
+#include "valueconv.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -192,6 +194,8 @@ public:
     virtual int ColumnCount() const = 0;
     // Of the current row; the caller has checked that there is one and that the index is in range.
     virtual QVariant Value(int index) const = 0;
+    virtual QString Text(int index) const { return ValueToText(Value(index)); }
+    virtual void AppendText(int index, QString& text) const { text += Text(index); }
     virtual int IndexOf(const QString& column) const = 0;
     virtual void MoveNext() = 0;
 };
@@ -306,6 +310,31 @@ public:
                                      sqlite3_column_bytes(row, index));
         }
     }
+    QString Text(int index) const override
+    {
+        sqlite3_stmt* row = m_statement->handle;
+        if (sqlite3_column_type(row, index) != SQLITE_TEXT) {
+            return ValueToText(Value(index));
+        }
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, index)),
+                                 sqlite3_column_bytes(row, index));
+    }
+    void AppendText(int index, QString& text) const override
+    {
+        sqlite3_stmt* row = m_statement->handle;
+        if (sqlite3_column_type(row, index) != SQLITE_TEXT) {
+            text += ValueToText(Value(index));
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, index));
+        const int size = sqlite3_column_bytes(row, index);
+        // UTF-8 never takes fewer bytes than UTF-16 takes characters, so the room is enough; the text grows
+        // geometrically, as an append would.
+        const qsizetype start = text.size();
+        text.resize(start + size);
+        QChar* end = m_decoder.appendToBuffer(text.data() + start, QByteArrayView(bytes, size));
+        text.truncate(end - text.constData());
+    }
     // As QSqlRecord::indexOf: case-insensitive, "table.column" when a table is named, the first match.
     int IndexOf(const QString& column) const override
     {
@@ -355,6 +384,9 @@ private:
     bool m_firstRow;
     int m_columnCount;
     Position m_position = Position::BeforeFirst;
+    // Decodes as QString::fromUtf8 does: each text on its own, a leading byte order mark dropped, invalid bytes
+    // replaced.
+    mutable QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 } // namespace detail
@@ -406,6 +438,21 @@ QVariant ResultSet::ReadField(const QString& column) const
         found = m_columnIndexes.insert(column, m_cursor->IndexOf(column));
     }
     return found.value() < 0 ? QVariant() : m_cursor->Value(found.value());
+}
+
+QString ResultSet::ReadText(int position) const
+{
+    if (position < 1 || IsAfterLast() || position > m_cursor->ColumnCount()) {
+        return {};
+    }
+    return m_cursor->Text(position - 1);
+}
+
+void ResultSet::AppendText(int position, QString& text) const
+{
+    if (position >= 1 && !IsAfterLast() && position <= m_cursor->ColumnCount()) {
+        m_cursor->AppendText(position - 1, text);
+    }
 }
 
 void ResultSet::MoveNext()
@@ -593,6 +640,11 @@ ResultSet Database::RunPreparedQuery(const QString& statement, const QVariantLis
         m_prepared.remove(statement); // prepared afresh next time, in case the failure stays with the statement
     }
     return result;
+}
+
+QString Database::RowLimitClause(int rows) const
+{
+    return m_driver == u"QSQLITE"_s ? u" LIMIT %1"_s.arg(rows) : QString();
 }
 
 std::shared_ptr<detail::SqliteStatement> Database::Prepare(const QString& statement, bool keep)

@@ -66,6 +66,12 @@ public:
     QVariant ReadField(int position) const;
     // Names match as the driver's record does (case-insensitively, the first column of that name).
     QVariant ReadField(const QString& column) const;
+    // The field as ValueToText(ReadField(position)) gives it, without the value in between: a long walk over
+    // names costs a text per row and nothing more.
+    QString ReadText(int position) const;
+    // Appends that same text to `text`. SQLite's texts are decoded straight into it, so a walk that packs many
+    // names into one text makes no text of its own per row.
+    void AppendText(int position, QString& text) const;
     void MoveNext();
     void CloseResult();
 
@@ -127,6 +133,10 @@ public:
     // result of the kept statement is still open, a further run gets a statement of its own. Other drivers than
     // SQLite prepare it each time.
     ResultSet RunPreparedQuery(const QString& statement, const QVariantList& parameters = {});
+    // Ends a select that needs no more than `rows` rows, so the database stops sorting and reading there: " LIMIT n"
+    // for SQLite, nothing for the drivers whose engines may not know the clause. A walk over the result still has
+    // to stop after `rows` rows itself.
+    QString RowLimitClause(int rows) const;
     // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
 

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+#include <vector>
+
 namespace pomvale {
 
 class Database;
@@ -11,5 +14,15 @@ class Database;
 // The standard walk over a result, reading its first column as text in row order; a NULL reads as the empty
 // text and a failed statement gives no names. Every list fill of the program reads its names this way.
 QStringList ReadNames(Database& database, const QString& statement, const QVariantList& parameters = {});
+
+// Names packed end to end: each name's characters are appended to `text`, and the text's length after it to
+// `ends`. A list of a million names then costs its characters and an offset each, not a text per name.
+using PackedNameFill = std::function<void(QString& text, std::vector<qsizetype>& ends)>;
+
+// The same walk, packed: the names are appended to the text as they are read, with no list in between.
+void ReadNames(Database& database, const QString& statement, const QVariantList& parameters, QString& text,
+               std::vector<qsizetype>& ends);
+// That walk as a fill for a list of packed names; it reads when the list calls it, so the list can be cleared first.
+PackedNameFill NamesOf(Database& database, const QString& statement, const QVariantList& parameters = {});
 
 } // namespace pomvale

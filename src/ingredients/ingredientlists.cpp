@@ -13,7 +13,7 @@ namespace pomvale {
 namespace {
 
 // A refill never counts as the user choosing a name.
-void Fill(NameListView* target, const QStringList& names)
+template <typename Names> void Fill(NameListView* target, const Names& names)
 {
     const QSignalBlocker blocker(target);
     target->SetNames(names);
@@ -40,17 +40,17 @@ void LoadIngredientCategories(Database& database, NameListView* target)
 
 void LoadIngredientNames(Database& database, const QString& category, NameListView* target)
 {
-    Fill(target, ReadNames(database, u"select 名称 from 营养库 where 种类=?"_s, {category}));
+    Fill(target, NamesOf(database, u"select 名称 from 营养库 where 种类=?"_s, {category}));
 }
 
 void LoadNameList(Database& database, const QString& table, NameListView* target)
 {
     // Cleared before the statement runs, so a failing read leaves an empty list, not the old one.
-    Fill(target, {});
+    Fill(target, QStringList());
     if (!IsFavouritesTable(table)) {
         return;
     }
-    Fill(target, ReadNames(database, u"select 名称 from "_s + table));
+    Fill(target, NamesOf(database, u"select 名称 from "_s + table));
 }
 
 } // namespace pomvale

@@ -2,7 +2,6 @@
 
 #include "data/database.h"
 #include "data/schema.h"
-#include "data/valueconv.h"
 #include "recipedetail.h"
 #include "ui_mainwindow.h"
 
@@ -19,6 +18,25 @@ namespace {
 constexpr int kRowLimit = 50;
 
 } // namespace
+
+QList<QStringList> ReadNutrientRanking(Database& database, const QString& nutrient)
+{
+    QList<QStringList> rows;
+    if (!RankingNutrients().contains(nutrient)) {
+        return rows;
+    }
+    // The walk stops after the rows shown, and where the engine knows LIMIT the database stops there too, instead
+    // of ordering the whole table before the first row. Not every engine the program can open understands it.
+    ResultSet result = database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient +
+                                         u" DESC"_s + database.RowLimitClause(kRowLimit));
+    result.MoveFirst();
+    for (int position = 0; position < kRowLimit && !result.IsAfterLast(); ++position) {
+        rows << QStringList{result.ReadText(1), result.ReadText(2)};
+        result.MoveNext();
+    }
+    result.CloseResult();
+    return rows;
+}
 
 NutrientRanking::NutrientRanking(Ui::MainWindow& ui, Database& database, RecipeDetail& detail, QObject* parent)
     : QObject(parent)
@@ -63,21 +81,11 @@ void NutrientRanking::LoadNutrientRanking(const QString& nutrient)
 {
     QTreeWidget* ranking = m_ui.超级列表框1;
     ranking->clear();
-    if (!RankingNutrients().contains(nutrient)) {
-        return;
+    QList<QTreeWidgetItem*> items;
+    for (const QStringList& row : ReadNutrientRanking(m_database, nutrient)) {
+        items << new QTreeWidgetItem(row);
     }
-    // The database orders the whole table and the walk stops after the rows shown, so however many recipes there
-    // are, no more rows are read. No LIMIT clause: not every engine the program can open understands one.
-    ResultSet result =
-        m_database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient + u" DESC"_s);
-    result.MoveFirst();
-    QList<QTreeWidgetItem*> rows;
-    for (int position = 0; position < kRowLimit && !result.IsAfterLast(); ++position) {
-        rows << new QTreeWidgetItem(QStringList{ValueToText(result.ReadField(1)), ValueToText(result.ReadField(2))});
-        result.MoveNext();
-    }
-    result.CloseResult();
-    ranking->addTopLevelItems(rows);
+    ranking->addTopLevelItems(items);
 }
 
 void NutrientRanking::OnRankingDoubleClicked()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace Ui {
 class MainWindow;
@@ -11,6 +13,10 @@ namespace pomvale {
 
 class Database;
 class RecipeDetail;
+
+// The rows a ranking shows, highest first: each recipe's name and its value of the nutrient as text. At most
+// 50, and no more are read however many recipes there are; none when the nutrient is not a ranking nutrient.
+QList<QStringList> ReadNutrientRanking(Database& database, const QString& nutrient);
 
 // Ranks every recipe by one of the 24 ranking nutrients in the list view over the recipe panels, highest first;
 // a double-click opens a ranked recipe in those panels.

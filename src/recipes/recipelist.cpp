@@ -109,7 +109,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
         }
         const QString statement = SortStatement(selector);
         if (!statement.isEmpty()) {
-            m_ui.列表框1->AppendNames(ReadNames(m_database, statement));
+            m_ui.列表框1->AppendNames(NamesOf(m_database, statement));
         }
     } else if (mode == ListMode::Ingredients || mode == ListMode::IngredientFavourites) {
         SearchIngredients(m_ui.列表框5);
@@ -121,7 +121,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
 void RecipeList::AppendRecipeNames(const QString& statement, const QVariantList& parameters)
 {
     const QSignalBlocker blocker(m_ui.列表框1);
-    m_ui.列表框1->AppendNames(ReadNames(m_database, statement, parameters));
+    m_ui.列表框1->AppendNames(NamesOf(m_database, statement, parameters));
 }
 
 void RecipeList::RunSearch()
@@ -154,8 +154,8 @@ QString RecipeList::SearchColumn() const
 void RecipeList::SearchIngredients(NameListView* target)
 {
     const QSignalBlocker blocker(target);
-    target->SetNames(ReadNames(m_database, u"select 名称 from 营养库 where 名称 LIKE ?"_s,
-                               {ContainsPattern(m_ui.组合框1->currentText())}));
+    target->SetNames(NamesOf(m_database, u"select 名称 from 营养库 where 名称 LIKE ?"_s,
+                             {ContainsPattern(m_ui.组合框1->currentText())}));
 }
 
 void RecipeList::OnFoodGroupPressed(QLabel* label)

@@ -56,6 +56,31 @@ void NameListModel::Append(const QStringList& names)
     endResetModel();
 }
 
+void NameListModel::Append(const NameFill& fill)
+{
+    // Filled aside first, so that a fill that finds nothing leaves the list, and its selection, as they were.
+    QString text;
+    std::vector<qsizetype> ends;
+    fill(text, ends);
+    if (ends.empty()) {
+        return;
+    }
+    beginResetModel();
+    if (m_ends.empty()) {
+        m_text.swap(text);
+        m_ends.swap(ends);
+    } else {
+        const qsizetype offset = m_text.size();
+        m_text += text;
+        m_ends.reserve(m_ends.size() + ends.size());
+        for (const qsizetype end : ends) {
+            m_ends.push_back(offset + end);
+        }
+    }
+    m_widestWidth = -1;
+    endResetModel();
+}
+
 QStringView NameListModel::Name(int row) const
 {
     if (row < 0 || row >= rowCount()) {
@@ -162,6 +187,17 @@ void NameListView::SetNames(const QStringList& names)
 {
     m_model->Clear();
     m_model->Append(names);
+}
+
+void NameListView::AppendNames(const NameFill& fill)
+{
+    m_model->Append(fill);
+}
+
+void NameListView::SetNames(const NameFill& fill)
+{
+    m_model->Clear();
+    m_model->Append(fill);
 }
 
 int NameListView::Count() const

@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/namereader.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "faultfixtures.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void keptLookupRunsAgainWithNewValues();
     void valuesTravelAsQtsDriverCarriesThem_data();
     void valuesTravelAsQtsDriverCarriesThem();
+    void textsReadAsTheirValuesRead_data();
+    void textsReadAsTheirValuesRead();
 };
 
 void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
@@ -406,6 +409,50 @@ void TestDatabase::valuesTravelAsQtsDriverCarriesThem()
         ours.MoveNext();
         QVERIFY(ours.IsAfterLast());
     }
+}
+
+void TestDatabase::textsReadAsTheirValuesRead_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a name") << u"'番茄炒蛋'"_s;
+    QTest::newRow("a character beyond the basic plane") << u"'𠮷野家'"_s;
+    QTest::newRow("an empty text") << u"''"_s;
+    QTest::newRow("NULL") << u"NULL"_s;
+    QTest::newRow("a whole number") << u"143"_s;
+    QTest::newRow("a fraction") << u"0.00017"_s;
+    QTest::newRow("bytes") << u"x'00016762'"_s;
+    QTest::newRow("a leading byte order mark") << u"CAST(x'efbbbfe795aa' AS TEXT)"_s;
+    QTest::newRow("invalid bytes are replaced") << u"CAST(x'e795ff41e795' AS TEXT)"_s;
+    QTest::newRow("a zero character") << u"CAST(x'e7950041' AS TEXT)"_s;
+}
+
+// Name lists are filled from the texts of a walk, decoded straight into one packed text; each must be exactly the
+// text its value gives.
+void TestDatabase::textsReadAsTheirValuesRead()
+{
+    QFETCH(QString, value);
+    FixtureDatabase fixture;
+    Database& db = fixture.Connection();
+    const QString statement = u"select x from (select "_s + value + u" as x union all select '甲')"_s;
+    QStringList expected;
+    {
+        ResultSet result = db.RunQuery(statement);
+        for (result.MoveFirst(); !result.IsAfterLast(); result.MoveNext()) {
+            expected << ValueToText(result.ReadField(1));
+            QCOMPARE(result.ReadText(1), expected.last());
+            QString text = u"前"_s;
+            result.AppendText(1, text);
+            QCOMPARE(text, u"前"_s + expected.last());
+            QCOMPARE(result.ReadText(2), QString());
+        }
+    }
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(ReadNames(db, statement), expected);
+    QString packed = u"旧"_s;
+    std::vector<qsizetype> ends{1};
+    ReadNames(db, statement, {}, packed, ends);
+    QCOMPARE(packed, u"旧"_s + expected.join(QString()));
+    QCOMPARE(ends, (std::vector<qsizetype>{1, 1 + expected[0].size(), 1 + expected[0].size() + expected[1].size()}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -1,13 +1,17 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "data/database.h"
 #include "data/schema.h"
+#include "data/valueconv.h"
 #include "fakeplatformservices.h"
 #include "fixturedatabase.h"
+#include "recipes/nutrientranking.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void onlyTheFiftyHighestAreListed();
     void fewerRecipesThanRows_data();
     void fewerRecipesThanRows();
+    void tiesRankAsTheWholeOrderRanksThem();
     void doubleClickOpensTheRecipe_data();
     void doubleClickOpensTheRecipe();
 };
@@ -163,6 +168,28 @@ void TestNutrientRanking::fewerRecipesThanRows()
     QVERIFY(!ranking->isHidden());
     QCOMPARE(Titles(ranking), QStringList({u"名称"_s, u"锰"_s}));
     QCOMPARE(Shown(ranking), expected);
+}
+
+// The database is asked for the shown rows only; those must be the rows, in the order, that the whole ordered
+// table begins with, also where many recipes share a value and where some have none.
+void TestNutrientRanking::tiesRankAsTheWholeOrderRanksThem()
+{
+    FixtureDatabase fixture;
+    for (int i = 0; i < 120; ++i) {
+        const int n = (i * 53) % 120;
+        QVERIFY(fixture.Execute(u"insert into 菜谱 (名称, 锰) values (?, ?)"_s,
+                                {u"菜%1"_s.arg(n), n % 9 == 0 ? QVariant() : QVariant(n % 4 * 0.5)}));
+    }
+    Database& database = fixture.Connection();
+    Rows whole;
+    QSqlQuery query(database.Connection());
+    QVERIFY(query.exec(u"select 名称, 锰 from 菜谱 ORDER BY 锰 DESC"_s));
+    while (whole.size() < 50 && query.next()) {
+        whole << QStringList{ValueToText(query.value(0)), ValueToText(query.value(1))};
+    }
+    QCOMPARE(whole.size(), 50);
+    QCOMPARE(ReadNutrientRanking(database, u"锰"_s), whole);
+    QCOMPARE(ReadNutrientRanking(database, u"名称"_s), Rows{});
 }
 
 void TestNutrientRanking::doubleClickOpensTheRecipe_data()

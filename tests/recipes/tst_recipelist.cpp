@@ -24,6 +24,7 @@ private Q_SLOTS:
     void ingredientModesSearchTheLibrary_data();
     void ingredientModesSearchTheLibrary();
     void refillKeepsNoSelection();
+    void appendingNothingChangesNothing();
 };
 
 namespace {
@@ -229,6 +230,27 @@ void TestRecipeList::refillKeepsNoSelection()
     QCOMPARE(view.ui.列表框1->SelectedRow(), -1);
     list.LoadRecipeList(u"没有这个选择"_s);
     QCOMPARE(view.ui.列表框1->Count(), 0);
+}
+
+// Names are appended straight from the walk into the list; a walk that finds none leaves the list and its
+// selection alone, one that finds some starts the list afresh after the names it had, with nothing selected.
+void TestRecipeList::appendingNothingChangesNothing()
+{
+    RecipeViewFixture view;
+    QVERIFY(view.fixture.AddRecipe(u"甲"_s, 80));
+    QVERIFY(view.fixture.AddRecipe(u"乙"_s, 120));
+    QVERIFY(view.Open());
+    RecipeList list(view.ui, view.database, view.state);
+    list.LoadRecipeList(u"全部"_s);
+    const QStringList all = RecipeViewFixture::Items(view.ui.列表框1);
+    QCOMPARE(all.size(), 2);
+    view.ui.列表框1->setCurrentIndex(view.ui.列表框1->model()->index(int(all.indexOf(u"乙"_s)), 0));
+    list.AppendRecipeNames(u"select 名称 from 菜谱 where 能量>1000"_s);
+    QCOMPARE(view.ui.列表框1->SelectedName(), u"乙"_s);
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), all);
+    list.AppendRecipeNames(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s});
+    QCOMPARE(view.ui.列表框1->SelectedRow(), -1);
+    QCOMPARE(RecipeViewFixture::Items(view.ui.列表框1), all + QStringList{u"甲"_s});
 }
 
 QTEST_MAIN(TestRecipeList)
