@@ -12,7 +12,8 @@ namespace pomvale {
 class Database;
 
 // The standard walk over a result, reading its first column as text in row order; a NULL reads as the empty
-// text and a failed statement gives no names. Every list fill of the program reads its names this way.
+// text and a failed statement gives no names. Every name list of the program is filled by this walk, mostly in
+// its packed form below.
 QStringList ReadNames(Database& database, const QString& statement, const QVariantList& parameters = {});
 
 // Names packed end to end: each name's characters are appended to `text`, and the text's length after it to
