@@ -187,17 +187,55 @@ QString LookupStatement()
 
 constexpr int kLookups = 1000;
 
+// A thousand names spread evenly over the full list, so the lookups touch the whole table.
+QStringList LookupNames(Connections& db)
+{
+    const QStringList all = RawNames(db.raw, u"select 名称 from 排序"_s);
+    QStringList names;
+    for (int i = 0; i < kLookups; ++i) {
+        names << all.at(qsizetype(i) * all.size() / kLookups);
+    }
+    return names;
+}
+
+// The raw baseline of the lookups: prepared once, then only bound and stepped for each name.
+class RawLookup
+{
+public:
+    RawLookup(sqlite3* db, const QString& statement)
+    {
+        sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &m_prepared, nullptr);
+    }
+    ~RawLookup() { sqlite3_finalize(m_prepared); }
+    RawLookup(const RawLookup&) = delete;
+    RawLookup& operator=(const RawLookup&) = delete;
+
+    void Run(const QStringList& names, int columns)
+    {
+        for (const QString& name : names) {
+            QStringList fields;
+            const QByteArray bound = name.toUtf8();
+            sqlite3_bind_text(m_prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+            const bool found = sqlite3_step(m_prepared) == SQLITE_ROW;
+            for (int column = 0; column < columns; ++column) {
+                fields << (found ? RawText(m_prepared, column) : QString());
+            }
+            sqlite3_reset(m_prepared);
+            benchmark::DoNotOptimize(fields);
+        }
+    }
+
+private:
+    sqlite3_stmt* m_prepared = nullptr;
+};
+
 void RegisterLookups()
 {
     for (const int recipes : kSizes) {
         RegisterPair("lookup_36_columns/" + std::to_string(recipes), "One recipe by name, 36 columns", 1.5,
                      [recipes](benchmark::State& state) {
                          Connections& db = Open(recipes);
-                         const QStringList all = RawNames(db.raw, u"select 名称 from 排序"_s);
-                         QStringList names;
-                         for (int i = 0; i < kLookups; ++i) {
-                             names << all.at(qsizetype(i) * all.size() / kLookups);
-                         }
+                         const QStringList names = LookupNames(db);
                          const QString statement = LookupStatement();
                          const int columns = int(RecipeNutrients().size()) + 5;
 
@@ -215,27 +253,12 @@ void RegisterLookups()
                                  benchmark::DoNotOptimize(fields);
                              }
                          };
-                         // The raw baseline prepares once and only binds and steps per name.
-                         sqlite3_stmt* prepared = nullptr;
-                         sqlite3_prepare_v2(db.raw, statement.toUtf8().constData(), -1, &prepared, nullptr);
-                         auto raw = [&] {
-                             for (const QString& name : names) {
-                                 QStringList fields;
-                                 const QByteArray bound = name.toUtf8();
-                                 sqlite3_bind_text(prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-                                 const bool found = sqlite3_step(prepared) == SQLITE_ROW;
-                                 for (int column = 0; column < columns; ++column) {
-                                     fields << (found ? RawText(prepared, column) : QString());
-                                 }
-                                 sqlite3_reset(prepared);
-                                 benchmark::DoNotOptimize(fields);
-                             }
-                         };
+                         RawLookup lookup(db.raw, statement);
+                         auto raw = [&] { lookup.Run(names, columns); };
                          PairTimer timer("us", kLookups);
                          for (auto _ : state) {
                              timer.Sample(program, raw);
                          }
-                         sqlite3_finalize(prepared);
                          timer.Report(state);
                      })
             ->Iterations(Samples(recipes) > 10 ? 11 : 5);
@@ -343,11 +366,7 @@ void RegisterQtSqlCeilings()
     RegisterPair("qtsql_best_lookup_36_columns/100000", "QSqlQuery at best, for comparison", 0,
                  [](benchmark::State& state) {
                      Connections& db = Open(100'000);
-                     const QStringList all = RawNames(db.raw, u"select 名称 from 排序"_s);
-                     QStringList names;
-                     for (int i = 0; i < kLookups; ++i) {
-                         names << all.at(qsizetype(i) * all.size() / kLookups);
-                     }
+                     const QStringList names = LookupNames(db);
                      const int columns = int(RecipeNutrients().size()) + 5;
                      // Prepared once, bound and executed per name, fields read by index without the record.
                      QSqlQuery query(db.program.Connection());
@@ -366,26 +385,12 @@ void RegisterQtSqlCeilings()
                              benchmark::DoNotOptimize(fields);
                          }
                      };
-                     sqlite3_stmt* prepared = nullptr;
-                     sqlite3_prepare_v2(db.raw, LookupStatement().toUtf8().constData(), -1, &prepared, nullptr);
-                     auto raw = [&] {
-                         for (const QString& name : names) {
-                             QStringList fields;
-                             const QByteArray bound = name.toUtf8();
-                             sqlite3_bind_text(prepared, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
-                             const bool found = sqlite3_step(prepared) == SQLITE_ROW;
-                             for (int column = 0; column < columns; ++column) {
-                                 fields << (found ? RawText(prepared, column) : QString());
-                             }
-                             sqlite3_reset(prepared);
-                             benchmark::DoNotOptimize(fields);
-                         }
-                     };
+                     RawLookup lookup(db.raw, LookupStatement());
+                     auto raw = [&] { lookup.Run(names, columns); };
                      PairTimer timer("us", kLookups);
                      for (auto _ : state) {
                          timer.Sample(qt, raw);
                      }
-                     sqlite3_finalize(prepared);
                      timer.Report(state);
                  })
         ->Iterations(5);

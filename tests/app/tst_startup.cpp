@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "fakeplatformservices.h"
 #include "faultfixtures.h"
+#include "findunit.h"
 #include "fixturedatabase.h"
 #include "foldersnapshot.h"
 #include "resources/namelistview.h"
@@ -27,15 +28,6 @@ using namespace Qt::StringLiterals;
 using namespace pomvale;
 
 namespace {
-
-template <typename Unit> Unit* Find(QWidget* window, const QString& name)
-{
-    auto* unit = window->findChild<Unit*>(name);
-    if (!unit) {
-        qFatal("no unit named %s", qPrintable(name));
-    }
-    return unit;
-}
 
 QStringList Items(const QComboBox* combo)
 {

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "fakeplatformservices.h"
+#include "findunit.h"
 #include "fixturedatabase.h"
 #include "resources/namelistview.h"
 
@@ -39,14 +40,7 @@ struct MainWindowFixture
         return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
     }
 
-    template <typename Unit> Unit* Find(const QString& name) const
-    {
-        auto* unit = window->findChild<Unit*>(name);
-        if (!unit) {
-            qFatal("no unit named %s", qPrintable(name));
-        }
-        return unit;
-    }
+    template <typename Unit> Unit* Find(const QString& name) const { return pomvale::Find<Unit>(window.get(), name); }
 
     void ClickToolbar(int index) const
     {

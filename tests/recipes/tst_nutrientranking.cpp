@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "fakeplatformservices.h"
+#include "findunit.h"
 #include "fixturedatabase.h"
 #include "recipes/nutrientranking.h"
 
@@ -23,15 +24,6 @@ using namespace pomvale;
 namespace {
 
 using Rows = QList<QStringList>;
-
-template <typename Unit> Unit* Find(QWidget* window, const QString& name)
-{
-    auto* unit = window->findChild<Unit*>(name);
-    if (!unit) {
-        qFatal("no unit named %s", qPrintable(name));
-    }
-    return unit;
-}
 
 // Picks an item from the combo's drop-down list with the keyboard, as a user would.
 void ChooseNutrient(QWidget* window, int index)

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "fakeplatformservices.h"
+#include "findunit.h"
 #include "fixturedatabase.h"
 #include "resources/namelistview.h"
 
@@ -16,15 +17,6 @@ using namespace Qt::StringLiterals;
 using namespace pomvale;
 
 namespace {
-
-template <typename Unit> Unit* Find(QWidget* window, const QString& name)
-{
-    auto* unit = window->findChild<Unit*>(name);
-    if (!unit) {
-        qFatal("no unit named %s", qPrintable(name));
-    }
-    return unit;
-}
 
 // The text of a PDF as poppler reads it back, one entry per printed line; pages end with a form feed.
 QString PdfText(const QString& path)
