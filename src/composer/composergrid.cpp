@@ -70,7 +70,7 @@ struct LibraryEntry
 
 std::optional<LibraryEntry> LookUp(Database& database, const QString& name)
 {
-    ResultSet row = database.RunQuery(u"select 名称, 重量, 能量 from 营养库 where 名称=?"_s, {name});
+    ResultSet row = database.RunPreparedQuery(u"select 名称, 重量, 能量 from 营养库 where 名称=?"_s, {name});
     row.MoveFirst();
     if (row.IsAfterLast()) {
         return std::nullopt;

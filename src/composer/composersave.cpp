@@ -142,6 +142,10 @@ void ComposerSave::SaveComposedRecipe()
     const bool storable = !composition.empty && composition.finite;
 
     if (!RecipeExists(m_database, name)) {
+        if (!storable) {
+            m_services.ShowMessage(kAddFailed);
+            return;
+        }
         QString failure;
         {
             // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
@@ -150,8 +154,7 @@ void ComposerSave::SaveComposedRecipe()
             const qint64 number = HighestNumber(m_database) + 1;
             QVariantList recipe{number, name, composition.main, composition.side, composition.seasonings, method, tip};
             recipe << composition.totals;
-            if (!storable || !transaction.IsActive() ||
-                !m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
+            if (!m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
                                                  composition.columns.join(u", "_s) + u") values ("_s +
                                                  QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
                                              recipe)) {
@@ -175,6 +178,10 @@ void ComposerSave::SaveComposedRecipe()
     if (!m_services.AskYesNo(u"菜谱已经存在，确认添加？"_s)) {
         return;
     }
+    if (!storable) {
+        m_services.ShowMessage(kChangeFailed);
+        return;
+    }
     bool changed = false;
     {
         ScopedTransaction transaction(m_database);
@@ -184,8 +191,7 @@ void ComposerSave::SaveComposedRecipe()
         }
         QVariantList recipe{composition.main, composition.side, composition.seasonings, method, tip};
         recipe << composition.totals << name;
-        changed = storable && transaction.IsActive() &&
-                  m_database.ExecuteStatement(u"update 菜谱 set "_s + assignments.join(u", "_s) + u" where 名称=?"_s,
+        changed = m_database.ExecuteStatement(u"update 菜谱 set "_s + assignments.join(u", "_s) + u" where 名称=?"_s,
                                               recipe) &&
                   m_database.ExecuteStatement(u"update 排序 set 卡路里=?, 麻辣=?, 养颜=?, 难易=? where 名称=?"_s,
                                               {composition.energy, spicy, beauty, difficulty, name}) &&

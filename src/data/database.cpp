@@ -203,7 +203,7 @@ public:
 class QtCursor final : public ResultCursor
 {
 public:
-    QtCursor(QSqlQuery&& query, Database* database)
+    QtCursor(QSqlQuery&& query, Database& database)
         : m_query(std::move(query))
         , m_database(database)
         // Taken once: asking the query for its record on a row copies every value of the row.
@@ -232,17 +232,17 @@ private:
     // A row that could not be read ends the walk; the connection hears why.
     void Advance()
     {
-        if (m_query.next() || !m_database) {
+        if (m_query.next()) {
             return;
         }
         const QSqlError error = m_query.lastError();
         if (error.isValid()) {
-            m_database->Report(m_database->NoteFailure(m_query.lastQuery(), error));
+            m_database.Report(m_database.NoteFailure(m_query.lastQuery(), error));
         }
     }
 
     QSqlQuery m_query;
-    Database* m_database;
+    Database& m_database;
     QSqlRecord m_record;
 };
 
@@ -399,10 +399,6 @@ ResultSet::~ResultSet()
 {
     CloseResult();
 }
-
-ResultSet::ResultSet(QSqlQuery&& query)
-    : m_cursor(std::make_unique<detail::QtCursor>(std::move(query), nullptr))
-{}
 
 ResultSet::ResultSet(std::unique_ptr<detail::ResultCursor> cursor)
     : m_cursor(std::move(cursor))
@@ -613,7 +609,7 @@ ResultSet Database::RunQuery(const QString& statement, const QVariantList& param
         Report(NoteFailure(statement, query.lastError()));
         return {};
     }
-    return ResultSet(std::make_unique<detail::QtCursor>(std::move(query), this));
+    return ResultSet(std::make_unique<detail::QtCursor>(std::move(query), *this));
 }
 
 ResultSet Database::RunPreparedQuery(const QString& statement, const QVariantList& parameters)

@@ -53,7 +53,6 @@ class ResultSet
 {
 public:
     ResultSet();
-    explicit ResultSet(QSqlQuery&& query);
     ResultSet(ResultSet&& other) noexcept;
     ResultSet& operator=(ResultSet&& other) noexcept;
     ResultSet(const ResultSet&) = delete;
@@ -113,7 +112,8 @@ public:
 
     // Opens an existing database and proves, in one query, that it holds every table and column the program
     // reads. For SQLite the file is never created: a missing or foreign file is left exactly as it was. A file
-    // or folder the program may not write opens read-only (IsReadOnly()), and the fault reporter hears ReadOnly.
+    // or folder the program may not write opens read-only, and the fault reporter hears ReadOnly; every change then
+    // fails as ReadOnly while reads work.
     // A database that another program holds locked, or that is damaged, fails and the reporter hears why.
     bool OpenDatabase(const QString& path, const QString& user, const QString& password);
     // Creates a new SQLite file (it must not exist yet) and opens it; used by the tools that build databases.
@@ -122,8 +122,6 @@ public:
     // For a database server; SQLite and ODBC ignore it.
     void SetServer(const QString& host, int port);
     bool IsOpen() const;
-    // True when the open database cannot be changed; reads work, every change fails with ReadOnly.
-    bool IsReadOnly() const { return m_readOnly; }
     void Close();
 
     ResultSet RunQuery(const QString& statement, const QVariantList& parameters = {});
@@ -215,12 +213,14 @@ public:
     ~ScopedTransaction();
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
-    // True while it holds the write lock, before a commit and before any of its changes failed.
-    bool IsActive() const;
-    // False when the lock was never taken or the commit failed; nothing of the transaction is kept then.
+    // False when the lock was never taken, a change inside it failed, or the commit failed; nothing of the
+    // transaction is kept then.
     bool Commit();
 
 private:
+    // True while it holds the write lock, before a commit and before any of its changes failed.
+    bool IsActive() const;
+
     Database& m_database;
     bool m_outermost = false;
     bool m_pending = false;

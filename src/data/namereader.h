@@ -17,7 +17,8 @@ class Database;
 QStringList ReadNames(Database& database, const QString& statement, const QVariantList& parameters = {});
 
 // Names packed end to end: each name's characters are appended to `text`, and the text's length after it to
-// `ends`. A list of a million names then costs its characters and an offset each, not a text per name.
+// `ends`. A list of a million names then costs its characters and an offset each, not a text per name; the list
+// units fill themselves this way.
 using PackedNameFill = std::function<void(QString& text, std::vector<qsizetype>& ends)>;
 
 // The same walk, packed: the names are appended to the text as they are read, with no list in between.

@@ -45,11 +45,11 @@ void LoadIngredientNames(Database& database, const QString& category, NameListVi
 
 void LoadNameList(Database& database, const QString& table, NameListView* target)
 {
-    // Cleared before the statement runs, so a failing read leaves an empty list, not the old one.
-    Fill(target, QStringList());
     if (!IsFavouritesTable(table)) {
+        Fill(target, QStringList());
         return;
     }
+    // The list is cleared before the statement runs, so a failing read leaves it empty, not as it was.
     Fill(target, NamesOf(database, u"select 名称 from "_s + table));
 }
 

@@ -9,7 +9,7 @@ namespace pomvale {
 
 IngredientNotes ReadIngredientNotes(Database& database, const QString& name)
 {
-    ResultSet row = database.RunQuery(
+    ResultSet row = database.RunPreparedQuery(
         u"select 营养分析, 食疗作用, 烹饪指导, 适合人群, 食物相克 from 营养库 where 名称=?"_s, {name});
     row.MoveFirst();
     IngredientNotes notes{ValueToText(row.ReadField(1)), ValueToText(row.ReadField(2)), ValueToText(row.ReadField(3)),

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "recipedetail.h"
+#include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
 #include <QHeaderView>
@@ -83,7 +84,11 @@ void NutrientRanking::LoadNutrientRanking(const QString& nutrient)
     ranking->clear();
     QList<QTreeWidgetItem*> items;
     for (const QStringList& row : ReadNutrientRanking(m_database, nutrient)) {
-        items << new QTreeWidgetItem(row);
+        // Shown as every list shows a stored text; the whole name is kept for opening the recipe.
+        auto* item = new QTreeWidgetItem(
+            QStringList{ShortenedText(row.at(0), kShownNameLength), ShortenedText(row.at(1), kShownNameLength)});
+        item->setData(0, Qt::UserRole, row.at(0));
+        items << item;
     }
     ranking->addTopLevelItems(items);
 }
@@ -92,7 +97,7 @@ void NutrientRanking::OnRankingDoubleClicked()
 {
     m_ui.超级列表框1->hide();
     const QList<QTreeWidgetItem*> selected = m_ui.超级列表框1->selectedItems();
-    m_detail.ShowRecipeDetail(selected.isEmpty() ? QString() : selected.first()->text(0));
+    m_detail.ShowRecipeDetail(selected.isEmpty() ? u""_s : selected.first()->data(0, Qt::UserRole).toString());
 }
 
 bool NutrientRanking::eventFilter(QObject* watched, QEvent* event)

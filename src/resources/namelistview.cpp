@@ -56,7 +56,7 @@ void NameListModel::Append(const QStringList& names)
     endResetModel();
 }
 
-void NameListModel::Append(const NameFill& fill)
+void NameListModel::Append(const PackedNameFill& fill)
 {
     // Filled aside first, so that a fill that finds nothing leaves the list, and its selection, as they were.
     QString text;
@@ -189,12 +189,12 @@ void NameListView::SetNames(const QStringList& names)
     m_model->Append(names);
 }
 
-void NameListView::AppendNames(const NameFill& fill)
+void NameListView::AppendNames(const PackedNameFill& fill)
 {
     m_model->Append(fill);
 }
 
-void NameListView::SetNames(const NameFill& fill)
+void NameListView::SetNames(const PackedNameFill& fill)
 {
     m_model->Clear();
     m_model->Append(fill);

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "data/namereader.h"
+
 #include <QAbstractListModel>
 #include <QFontMetrics>
 #include <QListView>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace pomvale {
-
-// Fills a list without a text per name: appends each name's characters to `text` and the text's length after it
-// to `ends` (NamesOf() in data/namereader.h reads a statement's names this way).
-using NameFill = std::function<void(QString& text, std::vector<qsizetype>& ends)>;
 
 // Plain names, one per row, packed end to end in one buffer: a list of a million recipes costs its characters
 // and an offset each, not a heap object per row.
@@ -28,7 +25,7 @@ public:
 
     void Clear();
     void Append(const QStringList& names);
-    void Append(const NameFill& fill);
+    void Append(const PackedNameFill& fill);
     QStringView Name(int row) const;
     // Widths of rows as shown, measured from per-character advances, so a million names cost a table lookup
     // per character rather than a text layout each.
@@ -60,8 +57,8 @@ public:
     void AppendNames(const QStringList& names);
     void SetNames(const QStringList& names);
     // The same, filled straight into the list's own buffer; nothing changes (no reset) when the fill adds no name.
-    void AppendNames(const NameFill& fill);
-    void SetNames(const NameFill& fill);
+    void AppendNames(const PackedNameFill& fill);
+    void SetNames(const PackedNameFill& fill);
 
     int Count() const;
     QString Name(int row) const;

@@ -1,10 +1,12 @@
 #include "mainwindowfixture.h"
 #include "resources/shortenedtext.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -60,6 +62,20 @@ void TestStoredTexts::recipeTexts()
     QCOMPARE(program.Find<QLabel>(u"标签2"_s)->text(), u"主料:"_s + kHtml);
     QCOMPARE(program.Find<QLabel>(u"标签3"_s)->text(), shownMethod);
     QCOMPARE(program.Find<QLabel>(u"标签4"_s)->text(), kHtml);
+    QCOMPARE(program.Find<QLabel>(u"标签32"_s)->text(), u"120"_s);
+
+    // The ranking shows the name as the list does, and opens the recipe by its whole name.
+    program.Find<QLabel>(u"标签32"_s)->clear();
+    auto* nutrients = program.Find<QComboBox>(u"组合框2"_s);
+    nutrients->showPopup();
+    nutrients->view()->setCurrentIndex(nutrients->model()->index(0, 0));
+    QTest::keyClick(nutrients->view(), Qt::Key_Return);
+    auto* ranking = program.Find<QTreeWidget>(u"超级列表框1"_s);
+    QCOMPARE(ranking->topLevelItem(0)->text(0), shownName);
+    ranking->setCurrentItem(ranking->topLevelItem(0));
+    const QPoint row = ranking->visualItemRect(ranking->topLevelItem(0)).center();
+    QTest::mouseClick(ranking->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(ranking->viewport(), Qt::LeftButton, {}, row);
     QCOMPARE(program.Find<QLabel>(u"标签32"_s)->text(), u"120"_s);
 }
 
