@@ -1,3 +1,4 @@
+#include "data/namereader.h"
 #include "ingredients/ingredientlists.h"
 #include "mainwindowfixture.h"
 
@@ -118,11 +119,13 @@ void TestIngredientCatalogue::favouritesListsReadOnlyTheFixedPair()
     QVERIFY(fixture.Execute(u"insert into 菜谱收藏 (名称) values ('红烧肉'), ('红烧肉')"_s));
     QVERIFY(fixture.Execute(u"insert into 原料收藏 (名称) values ('苹果')"_s));
     QVERIFY(fixture.Execute(u"insert into 营养库 (名称) values ('白菜')"_s));
+    QVERIFY(fixture.AddRecipe(u"红烧肉"_s, 500));
     NameListView list;
     list.AppendNames({u"旧的"_s});
     LoadNameList(fixture.Connection(), table, &list);
     QCOMPARE(list.Names(), expected);
-    QVERIFY(fixture.Connection().RunQuery(u"select 1 from 菜谱"_s).IsAfterLast()); // still there, still empty
+    // Whatever the name, the recipes are still there.
+    QCOMPARE(ReadNames(fixture.Connection(), u"select 名称 from 菜谱"_s), QStringList{u"红烧肉"_s});
 }
 
 QTEST_MAIN(TestIngredientCatalogue)
