@@ -3,7 +3,9 @@
 #include "data/valueconv.h"
 #include "resources/nutritioncharts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +162,11 @@ QString NrvPercentText(const NutrientFact& fact)
     return fact.nrvPercent ? PercentText(*fact.nrvPercent, fact.IsLowerBound()) : QString();
 }
 
+QString LowerBoundText(const NutrientFact& fact)
+{
+    return fact.IsLowerBound() ? u"下限值：未计入缺少数据的原料 "_s + fact.missing.join(u"、"_s) : QString();
+}
+
 QString UnknownCompletenessText()
 {
     return u"数据完整性未知"_s;
@@ -201,7 +208,7 @@ QString NutrientToolTip(const NutritionFacts& facts, const QString& column)
         lines << amount + u"，无营养素参考值"_s;
     }
     if (fact->IsLowerBound()) {
-        lines << u"下限值：未计入缺少数据的原料 "_s + fact->missing.join(u"、"_s);
+        lines << LowerBoundText(*fact);
     } else if (!facts.IsCompletenessKnown()) {
         lines << UnknownCompletenessText();
     }

@@ -79,6 +79,8 @@ QString LabelNumber(double value);
 QString AmountText(const NutrientFact& fact, bool withKilocalories = false);
 // The NRV% as the label shows it, a whole percent, "≥" in front of a lower bound; empty where there is no NRV.
 QString NrvPercentText(const NutrientFact& fact);
+// Which ingredients a lower bound leaves out; empty for an amount that is none.
+QString LowerBoundText(const NutrientFact& fact);
 // What the facts say about their completeness, in one sentence: unknown, complete, or which ingredients which
 // amounts leave out.
 QString CompletenessText(const NutritionFacts& facts);

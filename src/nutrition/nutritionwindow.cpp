@@ -20,18 +20,16 @@ NutritionWindow::NutritionWindow(const QString& recipeName, const NutritionFacts
     ui.标签_份量->setText(facts.Basis());
     ui.标签_完整性->setText(CompletenessText(facts));
 
-    const PrintedTable table = NutritionTable(facts);
+    // The printed table's header, and its rows with energy in kcal beside kJ.
     QTableWidget* grid = ui.表格_营养成分;
-    grid->setHorizontalHeaderLabels(table.header);
-    grid->setRowCount(int(table.rows.size()));
+    grid->setHorizontalHeaderLabels(NutritionTable(facts).header);
+    grid->setRowCount(int(facts.Facts().size()));
     for (int row = 0; row < grid->rowCount(); ++row) {
         const NutrientFact& fact = facts.Facts().at(row);
         const QStringList cells{fact.reference->name, AmountText(fact, true), NrvPercentText(fact)};
         for (int column = 0; column < int(cells.size()); ++column) {
             auto* item = new QTableWidgetItem(cells.at(column));
-            if (fact.IsLowerBound()) {
-                item->setToolTip(u"下限值：未计入缺少数据的原料 "_s + fact.missing.join(u"、"_s));
-            }
+            item->setToolTip(LowerBoundText(fact));
             item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
             grid->setItem(row, column, item);
         }

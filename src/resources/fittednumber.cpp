@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 

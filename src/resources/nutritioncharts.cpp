@@ -1,7 +1,6 @@
 #include "nutritioncharts.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +42,7 @@ QString ShareText(const RangeShare& share)
 
 NrvChart::NrvChart(QWidget* parent)
     : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+{}
 
 void NrvChart::SetBars(std::vector<PercentBar> bars)
 {
