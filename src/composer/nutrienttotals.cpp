@@ -36,7 +36,8 @@ bool NutrientTotals::AddIngredient(Database& database, const QString& name, doub
         const QVariant value = row.ReadField(int(i) + 2);
         m_values[i] += ValueToNumber(value) / weight * grams;
         m_recorded[i] = m_recorded[i] || !value.isNull();
-        if (value.isNull()) {
+        // A value that is no amount adds 0, which leaves the total short by whatever the ingredient holds.
+        if (!ValueToAmount(value)) {
             NoteMissing(i, name);
         }
     }

@@ -60,6 +60,19 @@ QString ValueToText(const QVariant& value)
     }
 }
 
+std::optional<double> ValueToAmount(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        return ParseNumber(value.toString());
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
 double ValueToNumber(const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) {

@@ -24,4 +24,9 @@ QString ValueToText(const QVariant& value);
 // A value read from a result turned into a number; an empty value, and one that is not finite, give 0.
 double ValueToNumber(const QVariant& value);
 
+// A value read from a result as an amount of something: nothing for an empty value, a text that is no number and
+// a number that is not finite, where ValueToNumber() would give 0. A total that counts such a value is no more than
+// a lower bound.
+std::optional<double> ValueToAmount(const QVariant& value);
+
 } // namespace pomvale

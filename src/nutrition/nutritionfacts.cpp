@@ -15,20 +15,6 @@ namespace {
 
 const QString kAtLeast = u"≥"_s;
 
-// A stored value as an amount: NULL, a text that is no number and anything not finite are none, never 0.
-std::optional<double> StoredAmount(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull()) {
-        return std::nullopt;
-    }
-    if (value.typeId() == QMetaType::QString) {
-        return ParseNumber(value.toString());
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-}
-
 } // namespace
 
 NutritionFacts::NutritionFacts(const QHash<QString, QVariant>& stored, std::optional<int> servings,
@@ -37,7 +23,8 @@ NutritionFacts::NutritionFacts(const QHash<QString, QVariant>& stored, std::opti
     , m_gaps(gaps)
 {
     for (const NutrientReference& reference : NutrientReferences()) {
-        const std::optional<double> value = StoredAmount(stored.value(reference.column));
+        // NULL, a text that is no number and anything not finite are no value, never 0.
+        const std::optional<double> value = ValueToAmount(stored.value(reference.column));
         if (!value) {
             continue;
         }

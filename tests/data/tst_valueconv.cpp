@@ -18,6 +18,8 @@ private Q_SLOTS:
     void textToNumber();
     void valueToText_data();
     void valueToText();
+    void valueToAmount_data();
+    void valueToAmount();
 };
 
 void TestValueConv::numberToText_data()
@@ -81,6 +83,25 @@ void TestValueConv::valueToText()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(ValueToText(value), text);
+}
+
+void TestValueConv::valueToAmount_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<std::optional<double>>("amount");
+    QTest::newRow("NULL is no amount, not 0") << QVariant(QMetaType(QMetaType::Double)) << std::optional<double>();
+    QTest::newRow("a stored zero is an amount") << QVariant(0.0) << std::optional<double>(0.0);
+    QTest::newRow("an integer") << QVariant(qlonglong(3)) << std::optional<double>(3.0);
+    QTest::newRow("a text that reads as a number") << QVariant(u" 12.5 "_s) << std::optional<double>(12.5);
+    QTest::newRow("a text that is no number") << QVariant(u"适量"_s) << std::optional<double>();
+    QTest::newRow("an infinity") << QVariant(std::numeric_limits<double>::infinity()) << std::optional<double>();
+}
+
+void TestValueConv::valueToAmount()
+{
+    QFETCH(QVariant, value);
+    QFETCH(std::optional<double>, amount);
+    QCOMPARE(ValueToAmount(value), amount);
 }
 
 QTEST_GUILESS_MAIN(TestValueConv)
