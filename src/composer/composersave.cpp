@@ -138,21 +138,26 @@ void ComposerSave::SaveComposedRecipe()
     // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
     const bool storable = !composition.empty && composition.finite;
 
-    if (!RecipeExists(m_database, name)) {
-        if (!storable) {
-            m_services.ShowMessage(UserMessage::AddFailed);
-            return;
-        }
-        QString failure;
-        {
-            // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
-            // list, so either both are written or neither.
-            ScopedTransaction transaction(m_database);
+    bool exists = false;
+    QString failure;
+    if (!storable) {
+        // Nothing will be stored, so no write lock is taken; only the message depends on the name.
+        exists = RecipeExists(m_database, name);
+        failure = UserMessage::AddFailed;
+    } else {
+        // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
+        // list, so either both are written or neither. The write lock comes before the name is looked up, so a
+        // recipe of this name that another desk saves at the same moment is seen here, or waits for this save to
+        // end: one name never gets two recipes.
+        ScopedTransaction transaction(m_database);
+        exists = RecipeExists(m_database, name);
+        // A recipe that exists is asked about below, with the lock let go: nobody waits for the user's answer.
+        if (!exists) {
             const qint64 number = HighestNumber(m_database) + 1;
             QVariantList recipe{number, name, composition.main, composition.side, composition.seasonings, method, tip};
             recipe << composition.totals;
             if (!m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
-                                                 composition.columns.join(u", "_s) + u") values ("_s +
+                                                 QuotedNames(composition.columns) + u") values ("_s +
                                                  QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
                                              recipe)) {
                 failure = UserMessage::AddFailed;
@@ -163,6 +168,8 @@ void ComposerSave::SaveComposedRecipe()
                 failure = kAddSortFailed;
             }
         }
+    }
+    if (!exists) {
         if (!failure.isEmpty()) {
             m_services.ShowMessage(failure);
             return;
@@ -184,7 +191,7 @@ void ComposerSave::SaveComposedRecipe()
         ScopedTransaction transaction(m_database);
         QStringList assignments{u"主料=?"_s, u"辅料=?"_s, u"调料=?"_s, u"烹饪方法=?"_s, u"健康提示=?"_s};
         for (const QString& column : composition.columns) {
-            assignments << column + u"=?"_s;
+            assignments << QuotedName(column) + u"=?"_s;
         }
         QVariantList recipe{composition.main, composition.side, composition.seasonings, method, tip};
         recipe << composition.totals << name;

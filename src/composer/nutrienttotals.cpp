@@ -17,7 +17,7 @@ NutrientTotals::NutrientTotals(const QStringList& columns)
     }
     m_values.assign(m_columns.size(), 0.0);
     m_recorded.assign(m_columns.size(), false);
-    m_lookup = u"select 重量, "_s + m_columns.join(u", "_s) + u" from 营养库 where 名称=?"_s;
+    m_lookup = u"select 重量, "_s + QuotedNames(m_columns) + u" from 营养库 where 名称=?"_s;
 }
 
 bool NutrientTotals::AddIngredient(Database& database, const QString& name, double grams)

@@ -28,8 +28,9 @@ QList<QStringList> ReadNutrientRanking(Database& database, const QString& nutrie
     }
     // The walk stops after the rows shown, and where the engine knows LIMIT the database stops there too, instead
     // of ordering the whole table before the first row. Not every engine the program can open understands it.
-    ResultSet result = database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient +
-                                         u" DESC"_s + database.RowLimitClause(kRowLimit));
+    const QString column = QuotedName(nutrient);
+    ResultSet result = database.RunQuery(u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column +
+                                         database.DescendingOrder() + database.RowLimitClause(kRowLimit));
     result.MoveFirst();
     for (int position = 0; position < kRowLimit && !result.IsAfterLast(); ++position) {
         rows << QStringList{result.ReadText(1), result.ReadText(2)};

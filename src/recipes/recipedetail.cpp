@@ -1,6 +1,7 @@
 #include "recipedetail.h"
 
 #include "data/database.h"
+#include "data/schema.h"
 #include "data/valueconv.h"
 #include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
@@ -53,7 +54,7 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
         // A number column may hold any text; it is shown, never interpreted.
         label->setTextFormat(Qt::PlainText);
     }
-    m_lookup = u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s;
+    m_lookup = u"select "_s + QuotedNames(columns) + u" from 菜谱 where 名称=?"_s;
     connect(m_ui.列表框1, &NameListView::SelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
 }
 

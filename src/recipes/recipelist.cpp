@@ -55,14 +55,14 @@ const std::array<EnergyBand, 4>& EnergyBands()
     return bands;
 }
 
-QString SortStatement(const QString& selector)
+QString SortStatement(const QString& selector, const QString& descending)
 {
     if (selector == u"全部"_s) {
         return u"select 名称 from 排序"_s;
     }
     for (const QString& key : {u"卡路里"_s, u"麻辣"_s, u"养颜"_s, u"难易"_s}) {
         if (selector == key) {
-            return u"select 名称 from 排序 ORDER BY "_s + key + u" DESC"_s;
+            return u"select 名称 from 排序 ORDER BY "_s + key + descending;
         }
     }
     return {};
@@ -105,7 +105,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
         RunSearch();
         return;
     }
-    const QString statement = SortStatement(selector);
+    const QString statement = SortStatement(selector, m_database.DescendingOrder());
     if (!statement.isEmpty()) {
         m_ui.列表框1->AppendNames(NamesOf(m_database, statement));
     }
@@ -124,7 +124,8 @@ void RecipeList::RunSearch()
     for (const KeywordSet& set : KeywordSets()) {
         if (text == set.group) {
             for (const QString& keyword : set.keywords) {
-                AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE'%"_s + keyword + u"%'"_s);
+                AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"'%"_s +
+                                  keyword + u"%'"_s);
             }
             return;
         }
@@ -135,7 +136,8 @@ void RecipeList::RunSearch()
             return;
         }
     }
-    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE ?"_s, {u'%' + text + u'%'});
+    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"?"_s,
+                      {u'%' + text + u'%'});
 }
 
 void RecipeList::ListRecipeFavourites()

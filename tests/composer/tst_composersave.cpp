@@ -47,12 +47,12 @@ void Save(ComposerFixture& composer)
 // The first row of a query, its columns joined by "|", NULL as "NULL".
 QString Row(ComposerFixture& composer, const QString& statement)
 {
-    // A connection of its own, beside the program's, as another reader of the file would have.
-    Database reader;
-    if (!reader.OpenDatabase(composer.fixture.Path(), {}, {})) {
+    // A connection of its own, beside the program's, as another reader of the database would have.
+    const std::unique_ptr<Database> reader = composer.fixture.Connect();
+    if (!reader) {
         return u"cannot open"_s;
     }
-    return TableRows(reader, statement).value(0, u"no row"_s);
+    return TableRows(*reader, statement).value(0, u"no row"_s);
 }
 
 int Count(ComposerFixture& composer, const QString& table)
@@ -80,14 +80,18 @@ void TestComposerSave::savesTheCompositionAsShown()
 
 void TestComposerSave::recipeNumbers_data()
 {
+    QTest::addColumn<Engines>("engines");
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("numbers");
-    QTest::newRow("after a highest of 120") << u"(120, '甲'), (7, '乙')"_s << u"121|122"_s;
-    QTest::newRow("a fractional highest is cut") << u"(7.9, '甲')"_s << u"8|9"_s;
+    QTest::newRow("after a highest of 120") << Engines::Both << u"(120, '甲'), (7, '乙')"_s << u"121|122"_s;
+    // A server's whole-number column holds no fraction.
+    QTest::newRow("a fractional highest is cut") << Engines::SqliteOnly << u"(7.9, '甲')"_s << u"8|9"_s;
 }
 
 void TestComposerSave::recipeNumbers()
 {
+    QFETCH(Engines, engines);
+    POMVALE_ONLY_ON(engines, "a fraction in a whole-number column");
     QFETCH(QString, existing);
     QFETCH(QString, numbers);
     ComposerFixture composer;
@@ -118,25 +122,24 @@ void TestComposerSave::savingAgainAsksBeforeOverwriting()
     composer.services.answers.enqueue(true);
     Save(composer);
     QCOMPARE(composer.services.messages, QStringList({u"添加成功"_s, u"修改成功"_s}));
-    QCOMPARE(Row(composer, u"select count(*), 编号, 主料, 调料, 能量, 蛋白质 from 菜谱"_s),
-             u"1|1|A 100克 |B 200克 |220|15"_s);
-    QCOMPARE(Row(composer, u"select count(*), 编号, 卡路里, 麻辣 from 排序"_s), u"1|2|220|9"_s);
+    QCOMPARE(Count(composer, u"菜谱"_s), 1);
+    QCOMPARE(Row(composer, u"select 编号, 主料, 调料, 能量, 蛋白质 from 菜谱"_s), u"1|A 100克 |B 200克 |220|15"_s);
+    QCOMPARE(Count(composer, u"排序"_s), 1);
+    QCOMPARE(Row(composer, u"select 编号, 卡路里, 麻辣 from 排序"_s), u"2|220|9"_s);
     QCOMPARE(Count(composer, u"菜谱收藏"_s), 1);
 }
 
 void TestComposerSave::failures_data()
 {
-    QTest::addColumn<QString>("setup"); // statements, one per line
+    QTest::addColumn<QString>("setup"); // statements, one per line; "refuse CHANGE table": the table refuses it
     QTest::addColumn<bool>("compose");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("beauty");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("stored"); // rows of 菜谱, 排序 and 菜谱收藏, and the stored main text
-    const QString failSort = u"CREATE TRIGGER f BEFORE INSERT ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    const QString failSortChange =
-        u"CREATE TRIGGER f BEFORE UPDATE ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    const QString failFavourite =
-        u"CREATE TRIGGER f BEFORE INSERT ON 菜谱收藏 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    const QString failSort = u"refuse INSERT 排序"_s;
+    const QString failSortChange = u"refuse UPDATE 排序"_s;
+    const QString failFavourite = u"refuse INSERT 菜谱收藏"_s;
     const QString existing = u"insert into 菜谱 (名称, 主料) values ('新菜', '旧的')\n"
                              u"insert into 排序 (名称, 卡路里) values ('新菜', 1)"_s;
     const QStringList incomplete{u"信息未填写完整"_s};
@@ -168,7 +171,9 @@ void TestComposerSave::failures()
     ComposerFixture composer;
     QVERIFY(composer.fixture.Execute(kLibrary));
     for (const QString& statement : setup.split(u'\n', Qt::SkipEmptyParts)) {
-        QVERIFY(composer.fixture.Execute(statement));
+        const QStringList refusal = statement.split(u' ');
+        QVERIFY(refusal.first() == u"refuse"_s ? composer.fixture.RefuseChanges(refusal.at(2), refusal.at(1))
+                                               : composer.fixture.Execute(statement));
     }
     QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
     if (compose) {
@@ -192,8 +197,8 @@ void TestComposerSave::failures()
 void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
 {
     ComposerFixture composer;
-    QVERIFY(composer.fixture.Execute(
-        u"insert into 营养库 (名称, 重量, 能量, 蛋白质, 钠) values ('A', 100, 1e999, 2, -1e999)"_s));
+    QVERIFY(composer.fixture.Execute(u"insert into 营养库 (名称, 重量, 能量, 蛋白质, 钠) values ('A', 100, ?, 2, ?)"_s,
+                                     {qInf(), -qInf()}));
     QVERIFY(composer.StartComposer({u"A"_s}));
     composer.Add(0, ComposerFixture::Main, u"50"_s);
     QCOMPARE(composer.Rows(), QStringList{u"主料 A 50 0.00"_s});

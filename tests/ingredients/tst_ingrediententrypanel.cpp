@@ -44,8 +44,8 @@ struct EntryPanel
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Every row, each column as text, so that any change at all shows.
-    QStringList Library() { return TableRows(view.database, u"select * from 营养库 order by rowid"_s); }
-    QStringList Favourites() { return TableRows(view.database, u"select * from 原料收藏 order by rowid"_s); }
+    QStringList Library() { return TableRows(view.database, u"select * from 营养库"_s + StorageOrder()); }
+    QStringList Favourites() { return TableRows(view.database, u"select * from 原料收藏"_s + StorageOrder()); }
 
     FormFixture view;
     FakePlatformServices services;
@@ -151,7 +151,7 @@ void TestIngredientEntryPanel::existingNameAnsweredYesChangesFourColumnsOfEveryR
     EntryPanel panel;
     QVERIFY(panel.Open());
     FormFixture& view = panel.view;
-    const QString others = u"select * from 营养库 where 名称<>'豆腐' order by rowid"_s;
+    const QString others = u"select * from 营养库 where 名称<>'豆腐'"_s + StorageOrder();
     const QStringList othersBefore = TableRows(view.database, others);
     panel.Click(view.ui.按钮9);
     view.ui.组合框8->setEditText(u"豆制品"_s);
@@ -163,7 +163,8 @@ void TestIngredientEntryPanel::existingNameAnsweredYesChangesFourColumnsOfEveryR
     QVERIFY(panel.services.messages.isEmpty());
     QVERIFY(view.ui.分组框5->isHidden());
     const QString columns = u"select 种类, 能量, 重量, 食疗作用, 烹饪指导, 营养分析, 适合人群, 食物相克, 蛋白质 "_s
-                            u"from 营养库 where 名称='豆腐' order by rowid"_s;
+                            u"from 营养库 where 名称='豆腐'"_s +
+                            StorageOrder();
     QCOMPARE(TableRows(view.database, columns), QStringList({u"豆制品|162.5|200|益气和中|切块|高蛋白|老人|菠菜|8.1"_s,
                                                              u"豆制品|162.5|200|益气和中|煎|钙|儿童|0|5"_s}));
     QCOMPARE(TableRows(view.database, others), othersBefore);
@@ -197,12 +198,16 @@ void TestIngredientEntryPanel::newIngredientJoinsTheLibraryAndTheFavourites()
     QVERIFY(panel.services.questions.isEmpty());
     QCOMPARE(panel.services.messages, QStringList{u"添加成功"_s});
     QVERIFY(view.ui.分组框5->isHidden());
-    // The energy and portion are stored as the numbers typed; the columns not entered stay unrecorded.
-    QCOMPARE(TableRows(view.database,
-                       u"select 种类, 能量, 重量, typeof(能量), typeof(重量), 食疗作用, 烹饪指导, 蛋白质 "_s
-                       u"from 营养库 where 名称='豆浆'"_s),
-             QStringList{QStringList({category, u"250"_s, u"100"_s, u"real"_s, u"real"_s, effect, u"NULL"_s, u"NULL"_s})
-                             .join(u'|')});
+    // The energy and portion are stored as the numbers typed; the columns not entered stay unrecorded. (A server's
+    // columns keep one type, so only SQLite can be asked what each value is.)
+    const QString typeOf = TestEngine() == Engine::Sqlite ? u"typeof"_s : u"pg_typeof"_s;
+    const QString real = TestEngine() == Engine::Sqlite ? u"real"_s : u"double precision"_s;
+    QCOMPARE(
+        TableRows(
+            view.database,
+            u"select 种类, 能量, 重量, %1(能量), %1(重量), 食疗作用, 烹饪指导, 蛋白质 from 营养库 where 名称='豆浆'"_s
+                .arg(typeOf)),
+        QStringList{QStringList({category, u"250"_s, u"100"_s, real, real, effect, u"NULL"_s, u"NULL"_s}).join(u'|')});
     QCOMPARE(panel.Library().size(), library.size() + 1);
     QCOMPARE(panel.Favourites(), QStringList{u"豆浆"_s});
 
@@ -218,8 +223,7 @@ void TestIngredientEntryPanel::refusedFavouriteLeavesNoLibraryRow()
 {
     // One message, not "添加失败" then "添加成功": the library row and its favourite are kept together or not at all.
     EntryPanel panel;
-    QVERIFY(panel.view.fixture.Execute(
-        u"create trigger refuse before insert on 原料收藏 begin select raise(abort, 'refused'); end"_s));
+    QVERIFY(panel.view.fixture.RefuseChanges(u"原料收藏"_s, u"INSERT"_s));
     QVERIFY(panel.Open());
     FormFixture& view = panel.view;
     const QStringList library = panel.Library();

@@ -41,7 +41,8 @@ QString TypeName(Engine engine, ColumnType type)
     case ColumnType::Real:
         return engine == Engine::Sqlite ? u"REAL"_s : u"double precision"_s;
     case ColumnType::Text:
-        return engine == Engine::Sqlite ? u"TEXT"_s : u"text"_s;
+        // Compared and sorted byte by byte on the server too, as SQLite compares texts.
+        return engine == Engine::Sqlite ? u"TEXT"_s : u"text COLLATE \"C\""_s;
     case ColumnType::Blob:
         return engine == Engine::Sqlite ? u"BLOB"_s : u"bytea"_s;
     }
@@ -179,22 +180,13 @@ std::optional<QList<Table>> ReadPostgresTables(QSqlDatabase& database, QString* 
     return tables;
 }
 
-struct Index
-{
-    QString name;
-    QString table;
-    bool unique = false;
-    QList<std::pair<QString, bool>> keys; // column, descending
-};
-
 struct ProgramModel
 {
     QList<Table> tables;
-    QList<Index> indexes;
 };
 
-// Read back from an in-memory database made by the program's own statements, so the schema a server gets can
-// never drift from the one a file gets.
+// The program's tables and columns read back from an in-memory database made by the program's own statements, so
+// what the tools know of them can never drift from what the program makes.
 std::optional<ProgramModel> ReadProgramModel(QString* error)
 {
     const QString connectionName = u"pomvale-tools-schema"_s;
@@ -207,29 +199,7 @@ std::optional<ProgramModel> ReadProgramModel(QString* error)
                 *error = Failure(u"cannot make the program's schema"_s, database.lastError());
             }
         } else if (auto tables = ReadSqliteTables(database, error)) {
-            model = ProgramModel{*tables, {}};
-            QSqlQuery indexes(database);
-            QSqlQuery keys(database);
-            if (!indexes.exec(u"select m.name, m.tbl_name, l.\"unique\" from sqlite_master m "
-                              u"join pragma_index_list(m.tbl_name) l on l.name = m.name "
-                              u"where m.type = 'index' order by m.rowid"_s) ||
-                !keys.prepare(u"select name, \"desc\" from pragma_index_xinfo(?) where key = 1 order by seqno"_s)) {
-                *error = Failure(u"cannot read the program's indexes"_s, indexes.lastError());
-                model.reset();
-            }
-            while (model && indexes.next()) {
-                Index index{indexes.value(0).toString(), indexes.value(1).toString(), indexes.value(2).toBool(), {}};
-                keys.addBindValue(index.name);
-                if (!keys.exec()) {
-                    *error = Failure(u"cannot read the index "_s + index.name, keys.lastError());
-                    model.reset();
-                    break;
-                }
-                while (keys.next()) {
-                    index.keys.emplace_back(keys.value(0).toString(), keys.value(1).toBool());
-                }
-                model->indexes << index;
-            }
+            model = ProgramModel{*tables};
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -571,27 +541,7 @@ std::optional<QList<Table>> ReadTables(Connection& connection, QString* error)
 
 QStringList ProgramSchemaStatements(Engine engine)
 {
-    if (engine == Engine::Sqlite) {
-        return SchemaStatements();
-    }
-    QString ignored;
-    const auto& model = ProgramSchema(&ignored);
-    if (!model) {
-        return {};
-    }
-    QStringList statements;
-    for (const Table& table : model->tables) {
-        statements << CreateTableStatement(engine, table);
-    }
-    for (const Index& index : model->indexes) {
-        QStringList keys;
-        for (const auto& [column, descending] : index.keys) {
-            keys << Quote(column) + (descending ? u" DESC"_s : QString());
-        }
-        statements << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)"_s.arg(
-            index.unique ? u"UNIQUE "_s : QString(), Quote(index.name), Quote(index.table), keys.join(u", "_s));
-    }
-    return statements;
+    return SchemaStatements(engine == Engine::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s);
 }
 
 bool CreateProgramSchema(Connection& connection, QString* error)
