@@ -3,6 +3,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
+
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void aLibraryValueThatIsNoNumberCountsNothing();
+    void twoDesksSavingOneNameLeaveOneRecipe();
 };
 
 namespace {
@@ -207,6 +212,39 @@ void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
     QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
     QCOMPARE(Row(composer, u"select 能量, 蛋白质, 钠 from 菜谱"_s), u"0|1|0"_s);
     QCOMPARE(Row(composer, u"select 卡路里 from 排序"_s), u"0"_s);
+}
+
+// Two desks save a recipe of the same new name at the same moment. The one that comes second waits for the
+// other's save to end, finds the name taken and asks before overwriting: never two recipes of one name.
+void TestComposerSave::twoDesksSavingOneNameLeaveOneRecipe()
+{
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+
+    // The other desk is half-way through its save: it holds the write lock and has written its rows.
+    const std::unique_ptr<Database> otherDesk = composer.fixture.Connect();
+    QVERIFY(otherDesk);
+    std::optional<ScopedTransaction> otherSave(std::in_place, *otherDesk);
+    QVERIFY(otherDesk->ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料) values (1, '新菜', '另一张桌子的')"_s));
+    QVERIFY(otherDesk->ExecuteStatement(u"insert into 排序 (编号, 名称) values (2, '新菜')"_s));
+    // It ends its save while this desk's save waits for the lock, well within the wait it is allowed.
+    bool committed = false;
+    std::thread finishing([&otherSave, &committed] {
+        QThread::msleep(250);
+        committed = otherSave->Commit();
+    });
+    composer.services.answers.enqueue(false);
+    Save(composer);
+    finishing.join();
+    otherSave.reset();
+    QVERIFY(committed);
+    QCOMPARE(composer.services.questions, QStringList{u"菜谱已经存在，确认添加？"_s});
+    QCOMPARE(composer.services.messages, QStringList());
+    QCOMPARE(Count(composer, u"菜谱"_s), 1);
+    QCOMPARE(Count(composer, u"排序"_s), 1);
+    QCOMPARE(Row(composer, u"select 主料 from 菜谱"_s), u"另一张桌子的"_s);
 }
 
 QTEST_MAIN(TestComposerSave)

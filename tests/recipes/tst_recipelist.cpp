@@ -116,8 +116,12 @@ void TestRecipeList::plainKeywords_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("a word anywhere in the name") << u"豆腐"_s << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s};
     QTest::newRow("an apostrophe is just a character") << u"Mom's"_s << QStringList{u"Mom's 红烧肉"_s};
+    // As SQLite's LIKE has it, on every engine: ASCII letters match in either case, other letters only as typed.
+    QTest::newRow("an ASCII letter in either case") << u"MOM'S"_s << QStringList{u"Mom's 红烧肉"_s};
+    QTest::newRow("a letter beyond ASCII as typed") << u"Élan"_s << QStringList{u"Élan 汤"_s};
+    QTest::newRow("a letter beyond ASCII in its other case") << u"élan"_s << QStringList{};
     QTest::newRow("the empty text lists every recipe, also one missing from the sort table")
-        << QString() << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"只在菜谱里"_s};
+        << QString() << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"Élan 汤"_s, u"只在菜谱里"_s};
     QTest::newRow("nothing found") << u"佛跳墙"_s << QStringList{};
 }
 
@@ -126,7 +130,7 @@ void TestRecipeList::plainKeywords()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     FormFixture view;
-    for (const QString& name : {u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s}) {
+    for (const QString& name : {u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"Élan 汤"_s}) {
         QVERIFY(view.fixture.AddRecipe(name, 100));
     }
     QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称) values ('只在菜谱里')"_s));
@@ -150,10 +154,11 @@ void TestRecipeList::sortOrders_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("by calories, highest first") << u"单选框1"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s};
-    QTest::newRow("by spiciness") << u"单选框2"_s << QStringList{u"甲"_s, u"丙"_s, u"乙"_s};
-    QTest::newRow("by beauty care") << u"单选框3"_s << QStringList{u"乙"_s, u"甲"_s, u"丙"_s};
-    QTest::newRow("by difficulty") << u"单选框4"_s << QStringList{u"丙"_s, u"甲"_s, u"乙"_s};
+    // A recipe without scores comes last, on every engine.
+    QTest::newRow("by calories, highest first") << u"单选框1"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s, u"丁"_s};
+    QTest::newRow("by spiciness") << u"单选框2"_s << QStringList{u"甲"_s, u"丙"_s, u"乙"_s, u"丁"_s};
+    QTest::newRow("by beauty care") << u"单选框3"_s << QStringList{u"乙"_s, u"甲"_s, u"丙"_s, u"丁"_s};
+    QTest::newRow("by difficulty") << u"单选框4"_s << QStringList{u"丙"_s, u"甲"_s, u"乙"_s, u"丁"_s};
     QTest::newRow("no choice lists nothing") << QString() << QStringList{};
 }
 
@@ -163,7 +168,8 @@ void TestRecipeList::sortOrders()
     QFETCH(QStringList, expected);
     FormFixture view;
     QVERIFY(view.fixture.Execute(u"insert into 排序 (名称, 卡路里, 麻辣, 养颜, 难易) values "
-                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丙', 620, 4, 2, 7)"_s));
+                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丁', NULL, NULL, NULL, NULL), "
+                                 u"('丙', 620, 4, 2, 7)"_s));
     QVERIFY(view.Open());
     RecipeList list(view.ui, view.database, view.mode);
     if (!radio.isEmpty()) {
