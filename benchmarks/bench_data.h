@@ -21,5 +21,8 @@ void RegisterDataBenchmarks();
 void CloseDataConnections();
 // Needs a QApplication: the program's window against a bare list view.
 void RegisterRefillBenchmarks();
+// The data layer on a PostgreSQL server of its own against raw libpq; the server is started at first use.
+void RegisterServerBenchmarks();
+void StopBenchmarkServer();
 
 } // namespace pomvale::bench
