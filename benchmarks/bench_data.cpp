@@ -405,8 +405,9 @@ void CloseDataConnections()
 
 void RegisterDataBenchmarks()
 {
-    RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序"_s);
-    RegisterPackedNames(u"select 名称 from 排序"_s);
+    // The full list, as the program asks for it.
+    RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序 ORDER BY 名称"_s);
+    RegisterPackedNames(u"select 名称 from 排序 ORDER BY 名称"_s);
     RegisterLookups();
     const std::pair<const char*, const char*> orders[] = {{"order_calories", "卡路里"},
                                                           {"order_spiciness", "麻辣"},

@@ -416,8 +416,8 @@ void RegisterServerBenchmarks()
 {
     // The statements as the program sends them to a server.
     const QString descending = u" DESC NULLS LAST"_s;
-    RegisterServerList("names_all", "All names from 排序", 1.5, u"select 名称 from 排序"_s);
-    RegisterServerPackedNames(u"select 名称 from 排序"_s);
+    RegisterServerList("names_all", "All names from 排序", 1.5, u"select 名称 from 排序 ORDER BY 名称 NULLS FIRST"_s);
+    RegisterServerPackedNames(u"select 名称 from 排序 ORDER BY 名称 NULLS FIRST"_s);
     RegisterServerLookups();
     const std::pair<const char*, const char*> orders[] = {{"order_calories", "卡路里"},
                                                           {"order_spiciness", "麻辣"},

@@ -487,6 +487,11 @@ QString Database::DescendingOrder() const
     return IsServer() ? u" DESC NULLS LAST"_s : u" DESC"_s;
 }
 
+QString Database::AscendingOrder() const
+{
+    return IsServer() ? u" NULLS FIRST"_s : QString();
+}
+
 QString Database::LikeOperator() const
 {
     return IsServer() ? u" COLLATE \"C\" ILIKE "_s : u" LIKE "_s;

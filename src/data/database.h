@@ -138,6 +138,9 @@ public:
     // The order after "ORDER BY column" that lists the highest value first and NULL last, as SQLite's " DESC"
     // does by itself: PostgreSQL puts NULL first unless told " DESC NULLS LAST".
     QString DescendingOrder() const;
+    // The same for the lowest value first, after NULL: nothing for SQLite, " NULLS FIRST" for PostgreSQL. The
+    // program's indexes sort so on both, so either engine reads such an order from the index.
+    QString AscendingOrder() const;
     // The comparison of a keyword search, with a space on either side, for "column" + LikeOperator() + "?":
     // SQLite's LIKE ignores the case of ASCII letters and of nothing else. PostgreSQL's LIKE heeds every case, so
     // there it is ILIKE in the collation "C", which folds ASCII letters alone: the same rows match on both.

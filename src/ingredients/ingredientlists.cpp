@@ -44,7 +44,9 @@ std::optional<QString> FavouritesTable(ListMode mode)
 
 QStringList ReadIngredientCategories(Database& database)
 {
-    QStringList categories = ReadNames(database, u"select distinct 种类 from 营养库"_s);
+    // In order, as SQLite reads them from the index anyway: every engine lists the categories alike.
+    QStringList categories =
+        ReadNames(database, u"select distinct 种类 from 营养库 ORDER BY 种类"_s + database.AscendingOrder());
     categories.removeAll(QString());
     return categories;
 }

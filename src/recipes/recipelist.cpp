@@ -55,14 +55,15 @@ const std::array<EnergyBand, 4>& EnergyBands()
     return bands;
 }
 
-QString SortStatement(const QString& selector, const QString& descending)
+QString SortStatement(const QString& selector, const Database& database)
 {
     if (selector == u"全部"_s) {
-        return u"select 名称 from 排序"_s;
+        // By name, as SQLite reads it from the index anyway: every engine lists the recipes alike.
+        return u"select 名称 from 排序 ORDER BY 名称"_s + database.AscendingOrder();
     }
     for (const QString& key : {u"卡路里"_s, u"麻辣"_s, u"养颜"_s, u"难易"_s}) {
         if (selector == key) {
-            return u"select 名称 from 排序 ORDER BY "_s + key + descending;
+            return u"select 名称 from 排序 ORDER BY "_s + key + database.DescendingOrder();
         }
     }
     return {};
@@ -105,7 +106,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
         RunSearch();
         return;
     }
-    const QString statement = SortStatement(selector, m_database.DescendingOrder());
+    const QString statement = SortStatement(selector, m_database);
     if (!statement.isEmpty()) {
         m_ui.列表框1->AppendNames(NamesOf(m_database, statement));
     }
