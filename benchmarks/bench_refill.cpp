@@ -34,7 +34,7 @@ public:
     void ShowMessage(const QString& text) override { qWarning("message shown: %s", qUtf8Printable(text)); }
     bool AskYesNo(const QString&) override { return false; }
     void ShowWindow(QDialog&) override {}
-    void PrintText(const QString&) override {}
+    void PrintDocument(const PrintedDocument&) override {}
     void OpenUrl(const QUrl&) override {}
     int ChooseFromMenu(const QStringList&, const QPoint&) override { return -1; }
 };

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "composer/composergrid.h"
+#include "composer/composernutrition.h"
 #include "composer/composersave.h"
 #include "faultreporter.h"
 #include "favourites/favourites.h"
@@ -9,6 +10,7 @@
 #include "recipes/nutrientranking.h"
 #include "recipes/recipedetail.h"
 #include "recipes/recipelist.h"
+#include "recipes/recipenutrition.h"
 #include "recipes/recipeprinting.h"
 #include "resources/artwork.h"
 #include "resources/platformservices.h"
@@ -65,9 +67,11 @@ MainWindow::MainWindow(const Settings& settings, const QString& programDirectory
     m_catalogue = new IngredientCatalogue(*m_ui, m_database, m_listMode, this);
     m_composerGrid = new ComposerGrid(*m_ui, m_database, m_services, this);
     new ComposerSave(*m_ui, m_database, m_services, *m_composerGrid, this);
+    new ComposerNutrition(*m_ui, m_database, m_services, *m_composerGrid, this);
     new Toolbar(*m_ui, this, m_listMode, m_settings, m_services, *m_recipeList, *m_catalogue, *m_composerGrid, this);
     m_ranking = new NutrientRanking(*m_ui, m_database, *detail, this);
     new RecipePrinting(*m_ui, m_services, *detail, this);
+    new RecipeNutrition(*m_ui, m_services, *detail, this);
     new Favourites(*m_ui, m_database, m_listMode, m_services, this);
     new IngredientEntryPanel(*m_ui, m_database, m_services, this);
     connect(m_recipeList, &RecipeList::IngredientSearchRequested, this, &MainWindow::SearchIngredients);

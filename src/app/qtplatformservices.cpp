@@ -29,7 +29,7 @@ void QtPlatformServices::ShowWindow(QDialog& window)
     window.exec();
 }
 
-void QtPlatformServices::PrintText(const QString& text)
+void QtPlatformServices::PrintDocument(const PrintedDocument& document)
 {
     // The platform's dialog lets the user choose a printer, or a PDF file when there is none.
     QPrinter printer(QPrinter::HighResolution);
@@ -37,7 +37,7 @@ void QtPlatformServices::PrintText(const QString& text)
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    PrintTextBlock(text, printer);
+    PrintDocumentPages(document, printer);
 }
 
 void QtPlatformServices::OpenUrl(const QUrl& address)

@@ -15,7 +15,7 @@ public:
     void ShowMessage(const QString& text) override;
     bool AskYesNo(const QString& text) override;
     void ShowWindow(QDialog& window) override;
-    void PrintText(const QString& text) override;
+    void PrintDocument(const PrintedDocument& document) override;
     void OpenUrl(const QUrl& address) override;
     int ChooseFromMenu(const QStringList& items, const QPoint& globalPosition) override;
 

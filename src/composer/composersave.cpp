@@ -1,7 +1,9 @@
 #include "composersave.h"
 
 #include "composergrid.h"
+#include "composernutrition.h"
 #include "data/database.h"
+#include "data/datagaps.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "nutrienttotals.h"
@@ -9,9 +11,8 @@
 #include "resources/platformservices.h"
 #include "ui_mainwindow.h"
 
-#include <QSqlRecord>
-
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,27 +40,13 @@ struct Composition
     double energy = 0.0;
     bool empty = true;
     bool finite = true;
+    // A read behind the totals failed (the database busy, say): they are not whole, and are never stored.
+    bool readFailed = false;
 };
-
-// The composer's 22 nutrients, then every other recipe nutrient the library holds, so a composed recipe shows
-// as full a nutrient panel as the library allows.
-QStringList TotalColumns(Database& database)
-{
-    QStringList columns = ComposerNutrients();
-    const QSqlRecord library = database.Connection().record(u"营养库"_s);
-    for (const QString& column : RecipeNutrients()) {
-        if (!columns.contains(column) && library.contains(column)) {
-            columns << column;
-        }
-    }
-    return columns;
-}
 
 Composition Compose(Database& database, const QList<ComposerRow>& rows)
 {
     Composition composition;
-    const QStringList composerColumns = ComposerNutrients();
-    NutrientTotals totals(TotalColumns(database));
     for (const ComposerRow& row : rows) {
         const QString entry = IngredientEntry(row.name, row.grams);
         if (row.role == u"主料"_s) {
@@ -69,43 +56,46 @@ Composition Compose(Database& database, const QList<ComposerRow>& rows)
         } else if (row.role == u"调料"_s) {
             composition.seasonings += entry;
         }
-        // An ingredient that has left the library, or has no reference weight, adds nothing; its entry stays.
-        totals.AddIngredient(database, row.name, TextToNumber(row.grams));
         composition.empty = false;
     }
+    // An ingredient that has left the library, or has no reference weight, adds nothing; its entry stays.
+    const NutrientTotals totals = ComposedTotals(database, rows);
     composition.columns = totals.Columns();
     for (const QString& column : composition.columns) {
-        const double value = totals.Value(column);
-        composition.finite = composition.finite && std::isfinite(value);
-        // Beyond the composer's own 22, a total no ingredient recorded stays empty rather than a false 0.
-        if (composerColumns.contains(column) || totals.IsRecorded(column)) {
-            composition.totals << value;
-        } else {
-            composition.totals << QVariant(QMetaType::fromType<double>());
-        }
+        composition.finite = composition.finite && std::isfinite(totals.Value(column));
+        composition.totals << totals.ComposedValue(column);
     }
     composition.energy = totals.Value(u"能量"_s);
+    composition.readFailed = totals.LookupFailed();
+    // Which totals leave an ingredient out goes with them, where the database keeps it.
+    const std::optional<bool> hasGaps = HasColumn(database, u"菜谱"_s, DataGapsColumn());
+    composition.readFailed = composition.readFailed || !hasGaps;
+    if (hasGaps.value_or(false)) {
+        composition.columns << DataGapsColumn();
+        composition.totals << DataGapsText(totals.Gaps());
+    }
     return composition;
 }
 
-bool RecipeExists(Database& database, const QString& name)
+// Nothing when the lookup failed: whether the recipe is stored is then unknown.
+std::optional<bool> RecipeExists(Database& database, const QString& name)
 {
     ResultSet row = database.RunQuery(u"select 名称 from 菜谱 where 名称=?"_s, {name});
     row.MoveFirst();
     // The database may match names it considers equal; only the very same characters count as this recipe.
     const bool exists = ValueToText(row.ReadField(1)) == name;
     row.CloseResult();
-    return exists;
+    return row.Failed() ? std::nullopt : std::optional<bool>(exists);
 }
 
-qint64 HighestNumber(Database& database)
+std::optional<qint64> HighestNumber(Database& database)
 {
     ResultSet row = database.RunQuery(u"select MAX(编号) from 菜谱"_s);
     row.MoveFirst();
     // An empty table has no highest number; the first recipe then gets 1.
     const double highest = ValueToNumber(row.ReadField(1));
     row.CloseResult();
-    return qint64(std::trunc(highest));
+    return row.Failed() ? std::nullopt : std::optional<qint64>(qint64(std::trunc(highest)));
 }
 
 } // namespace
@@ -137,29 +127,40 @@ void ComposerSave::SaveComposedRecipe()
     const QString tip = Text(m_grid.HealthTip());
     // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
     const bool storable = !composition.empty && composition.finite;
+    // Whatever a save reads decides what it stores: a read that failed fails the whole save.
+    const std::optional<bool> exists = composition.readFailed ? std::nullopt : RecipeExists(m_database, name);
+    if (!exists) {
+        m_services.ShowMessage(UserMessage::AddFailed);
+        return;
+    }
 
-    bool exists = false;
-    QString failure;
-    if (!storable) {
-        // Nothing will be stored, so no write lock is taken; only the message depends on the name.
-        exists = RecipeExists(m_database, name);
-        failure = UserMessage::AddFailed;
-    } else {
-        // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
-        // list, so either both are written or neither. The write lock comes before the name is looked up, so a
-        // recipe of this name that another desk saves at the same moment is seen here, or waits for this save to
-        // end: one name never gets two recipes.
-        ScopedTransaction transaction(m_database);
-        exists = RecipeExists(m_database, name);
-        // A recipe that exists is asked about below, with the lock let go: nobody waits for the user's answer.
-        if (!exists) {
-            const qint64 number = HighestNumber(m_database) + 1;
+    if (!*exists) {
+        if (!storable) {
+            m_services.ShowMessage(UserMessage::AddFailed);
+            return;
+        }
+        QString failure;
+        bool nameTaken = false;
+        {
+            // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
+            // list, so either both are written or neither.
+            ScopedTransaction transaction(m_database);
+            // Looked up again under the write lock: another program may have saved a recipe of this name since
+            // the first look, and a second one of the name would show twice in every list.
+            const std::optional<bool> taken = RecipeExists(m_database, name);
+            const std::optional<qint64> highest = HighestNumber(m_database);
+            const qint64 number = highest.value_or(0) + 1;
             QVariantList recipe{number, name, composition.main, composition.side, composition.seasonings, method, tip};
             recipe << composition.totals;
-            if (!m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
-                                                 QuotedNames(composition.columns) + u") values ("_s +
-                                                 QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
-                                             recipe)) {
+            if (!taken || !highest) {
+                failure = UserMessage::AddFailed;
+            } else if (*taken) {
+                nameTaken = true;
+            } else if (!m_database.ExecuteStatement(
+                           u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
+                               QuotedNames(composition.columns) + u") values ("_s +
+                               QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
+                           recipe)) {
                 failure = UserMessage::AddFailed;
             } else if (!m_database.ExecuteStatement(
                            u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
@@ -168,15 +169,17 @@ void ComposerSave::SaveComposedRecipe()
                 failure = kAddSortFailed;
             }
         }
-    }
-    if (!exists) {
         if (!failure.isEmpty()) {
             m_services.ShowMessage(failure);
             return;
         }
-        const bool favourite = m_database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
-        m_services.ShowMessage(favourite ? UserMessage::Added : kFavouriteFailed);
-        return;
+        if (!nameTaken) {
+            // A write of its own: a favourite that cannot be added leaves the stored recipe as it is.
+            const bool favourite = m_database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
+            m_services.ShowMessage(favourite ? UserMessage::Added : kFavouriteFailed);
+            return;
+        }
+        // Nothing was written: the recipe that appeared meanwhile is the user's to overwrite or keep.
     }
 
     if (!m_services.AskYesNo(u"菜谱已经存在，确认添加？"_s)) {

@@ -183,6 +183,8 @@ DatabaseFault ClassifySqliteError(const QSqlError& error)
         return DatabaseFault::Damaged;
     case SQLITE_READONLY:
         return DatabaseFault::ReadOnly;
+    case SQLITE_FULL:
+        return DatabaseFault::Full;
     default:
         return DatabaseFault::None;
     }
@@ -369,7 +371,8 @@ void Database::SetServer(const QString& host, int port, const QString& options)
 bool Database::IsOpen() const
 {
     // A connection to a server that broke is still the program's connection: the next action makes it again.
-    return m_connection.isOpen() || m_disconnected;
+    // Qt's driver takes a broken server connection for a closed one as soon as anything of its own meets it.
+    return (IsServer() ? m_server != nullptr : m_connection.isOpen()) || m_disconnected;
 }
 
 bool Database::IsServer() const
@@ -820,8 +823,9 @@ bool Database::BeginWrite(const QString& change)
         return false;
     }
     if (const DatabaseFault fault = BackUpOnce(); fault != DatabaseFault::None) {
-        NoteRefusal(change, fault == DatabaseFault::Busy ? u"the database is busy; it could not be backed up"_s
-                                                         : u"the backup's check found the database damaged"_s);
+        NoteRefusal(change, fault == DatabaseFault::Busy   ? u"the database is busy; it could not be backed up"_s
+                            : fault == DatabaseFault::Full ? u"the disk is full; no backup could be made"_s
+                                                           : u"the backup's check found the database damaged"_s);
         Report(fault);
         return false;
     }
@@ -919,6 +923,9 @@ DatabaseFault Database::BackUpOnce()
         // The copy holds what the file holds: the file is damaged even where no statement has read it yet.
         m_damaged = true;
         return DatabaseFault::Damaged;
+    case BackupOutcome::Full:
+        // Tried again before the next change, which goes ahead once the user has made room.
+        return DatabaseFault::Full;
     case BackupOutcome::Failed:
         break;
     }

@@ -43,6 +43,7 @@ enum class DatabaseFault
     Busy,         // another program holds the file (or, on a server, the rows or tables) locked
     Damaged,      // the file is corrupt, or is no longer a database
     ReadOnly,     // the file or its folder cannot be written, or the server's role may only read
+    Full,         // the disk has no room for the change, or for the backup made before it
     Disconnected, // the connection to the database server has been lost
 };
 
@@ -67,13 +68,15 @@ DatabaseFault ClassifyPostgresError(const QString& sqlState);
 // - before the first change of each run of a database opened with OpenDatabase(), the file is backed up beside
 //   itself (BackUpDatabase(): "<file>.bak" and older generations), just before the change takes its lock. A copy
 //   that fails its check means the database is damaged: the backups are kept and the change is refused as
-//   Damaged. A backup that fails for another reason is logged (pomvale.backup), does not stop the change, and is
-//   tried again before the next change;
+//   Damaged. A disk too full for the copy refuses the change as Full: the user learns at once why nothing can be
+//   saved, and nothing is written without a backup. A backup that fails for another reason is logged
+//   (pomvale.backup), does not stop the change, and is tried again before the next change;
 // - once a statement or the backup's check has found the file damaged, every later change is refused as Damaged:
 //   writing on could spread the damage;
 // - every statement that fails, read or change, is logged (pomvale.sql), and a read's ResultSet::Failed() tells
 //   its failure apart from an empty answer;
-// - a statement refused because the file is busy, damaged or read-only is told to the fault reporter.
+// - a statement refused because the file is busy, damaged or read-only, or the disk is full, is told to the fault
+//   reporter.
 //
 // For a PostgreSQL server (driver QPSQL) the statements go through libpq on the connection Qt's driver opened, for
 // the same reason; the values are those of the SQLite road (whole numbers as qlonglong, the others as double).
@@ -148,7 +151,7 @@ public:
     // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
 
-    // The reporter hears Busy, Damaged and ReadOnly refusals; an empty one stops the telling.
+    // The reporter hears Busy, Damaged, ReadOnly and Full refusals; an empty one stops the telling.
     void SetFaultReporter(FaultReporter reporter);
     // Marks the end of one user action: the next action has the whole wait for a busy database again.
     void ActionEnded();

@@ -1,6 +1,8 @@
 #include "schema.h"
 
 #include "database.h"
+#include "datagaps.h"
+#include "resultset.h"
 
 using namespace Qt::StringLiterals;
 
@@ -122,10 +124,11 @@ QStringList SchemaStatements(const QString& driver)
     QStringList libraryNutrients = RecipeNutrients();
     libraryNutrients.removeOne(u"能量"_s);
     const QStringList tables{
+        // The completeness of the totals comes last: the program reads it where it is there and works without it.
         CreateTable(
             driver, u"菜谱"_s,
             u"编号 INTEGER, 名称 TEXT, 主料 TEXT, 辅料 TEXT, 调料 TEXT, 烹饪方法 TEXT, 健康提示 TEXT"_s.split(u',') +
-                NumberColumns(RecipeNutrients())),
+                NumberColumns(RecipeNutrients()) + QStringList{DataGapsColumn() + u" TEXT"_s}),
         CreateTable(driver, u"排序"_s,
                     u"编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER"_s.split(u',')),
         // The library carries every recipe nutrient, not only the composer's 22, so that recipe totals built
@@ -200,10 +203,30 @@ bool CreateSchema(Database& database)
     return ExecuteAll(database, SchemaStatements(database.Driver()));
 }
 
-bool AddIndexes(Database& database)
+bool UpgradeSchema(Database& database)
 {
     ScopedTransaction transaction(database);
-    return ExecuteAll(database, IndexStatements(database.Driver())) && transaction.Commit();
+    QStringList statements;
+    const std::optional<bool> hasGaps = HasColumn(database, u"菜谱"_s, DataGapsColumn());
+    if (!hasGaps) {
+        return false;
+    }
+    if (!*hasGaps) {
+        statements << u"ALTER TABLE "_s + QuotedName(u"菜谱"_s) + u" ADD COLUMN "_s + QuotedName(DataGapsColumn()) +
+                          (database.Driver() == u"QPSQL"_s ? u" text COLLATE \"C\""_s : u" TEXT"_s);
+    }
+    return ExecuteAll(database, statements + IndexStatements(database.Driver())) && transaction.Commit();
+}
+
+std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column)
+{
+    // Through the program's own connection, as any read: a look that fails is told and is no answer. (Qt's
+    // schema lookup runs beside it, says nothing of a busy file and takes a broken server connection for closed.)
+    ResultSet columns = database.RunQuery(u"select * from "_s + QuotedName(table) + u" where 1=0"_s);
+    if (columns.Failed()) {
+        return std::nullopt;
+    }
+    return columns.HasColumn(column);
 }
 
 } // namespace pomvale

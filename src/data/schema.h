@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pomvale {
 
 class Database;
@@ -31,12 +33,16 @@ QString QuotedNames(const QStringList& names);
 QStringList SchemaStatements(const QString& driver = QStringLiteral("QSQLITE"));
 // The indexes alone, each created only when missing, so they also bring an older database up to date.
 QStringList IndexStatements(const QString& driver = QStringLiteral("QSQLITE"));
-// One cheap query that fails unless every table and column the program reads is there.
+// One cheap query that fails unless every table and column the program reads is there. The completeness column of
+// the recipe table is not among them: a database from an older version works without it.
 QString SchemaProbeStatement();
 
 // Creates the five tables in an open, empty database of the connection's driver. False when any statement fails.
 bool CreateSchema(Database& database);
-// Adds the indexes an open program database lacks, all or none. False when any statement fails.
-bool AddIndexes(Database& database);
+// Brings an open program database from an older version up to date, all or nothing: adds the completeness column
+// of the recipe table and the indexes it lacks. False when any statement fails.
+bool UpgradeSchema(Database& database);
+// Whether the table has the column; nothing when the table could not be read.
+std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column);
 
 } // namespace pomvale

@@ -1,6 +1,7 @@
 #include "ingredientlists.h"
 
 #include "data/database.h"
+#include "data/likepattern.h"
 #include "data/namereader.h"
 #include "resources/listmode.h"
 #include "resources/namelistview.h"
@@ -73,8 +74,10 @@ void LoadNameList(Database& database, const QString& table, NameListView* target
 
 void SearchIngredientNames(Database& database, const QString& text, NameListView* target)
 {
-    Fill(target, NamesOf(database, u"select 名称 from 营养库 where 名称"_s + database.LikeOperator() + u"?"_s,
-                         {u'%' + text + u'%'}));
+    Fill(target,
+         NamesOf(database,
+                 u"select 名称 from 营养库 where 名称"_s + database.LikeOperator() + u"?"_s + LikeEscapeClause(),
+                 {KeywordPattern(text)}));
 }
 
 } // namespace pomvale

@@ -1,13 +1,17 @@
 #include "recipedetail.h"
 
 #include "data/database.h"
+#include "data/datagaps.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
+#include "resources/fittednumber.h"
 #include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
+#include <QHash>
 #include <QStringList>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -43,24 +47,51 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
     , m_database(database)
 {
     // One lookup reads every column once, by position: the five texts first, then each nutrient in panel order.
-    QStringList columns{u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s};
+    m_columns = QStringList{u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s};
     for (const auto& [column, label] : NutrientLabels(m_ui)) {
-        qsizetype index = columns.indexOf(column);
+        qsizetype index = m_columns.indexOf(column);
         if (index < 0) {
-            index = columns.size();
-            columns << column;
+            index = m_columns.size();
+            m_columns << column;
         }
-        m_cells.push_back({label, int(index) + 1});
+        m_cells.push_back({label, column, int(index) + 1});
         // A number column may hold any text; it is shown, never interpreted.
         label->setTextFormat(Qt::PlainText);
     }
-    m_lookup = u"select "_s + QuotedNames(columns) + u" from 菜谱 where 名称=?"_s;
     connect(m_ui.列表框1, &NameListView::SelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
+}
+
+QString RecipeDetail::Lookup()
+{
+    if (!m_lookup.isEmpty()) {
+        return m_lookup;
+    }
+    QStringList columns = m_columns;
+    // The number of servings a row is one of, and which totals leave an ingredient out: extra columns of the
+    // starter database and of newer ones, which an older database lacks.
+    const std::optional<bool> servings = HasColumn(m_database, u"菜谱"_s, u"份数"_s);
+    const std::optional<bool> gaps = servings ? HasColumn(m_database, u"菜谱"_s, DataGapsColumn()) : std::nullopt;
+    m_servingsPosition = 0;
+    m_gapsPosition = 0;
+    if (servings.value_or(false)) {
+        columns << u"份数"_s;
+        m_servingsPosition = int(columns.size());
+    }
+    if (gaps.value_or(false)) {
+        columns << DataGapsColumn();
+        m_gapsPosition = int(columns.size());
+    }
+    const QString lookup = u"select "_s + QuotedNames(columns) + u" from 菜谱 where 名称=?"_s;
+    // A table that could not be looked at is looked at again for the next recipe, not taken to lack the columns.
+    if (servings && gaps) {
+        m_lookup = lookup;
+    }
+    return lookup;
 }
 
 void RecipeDetail::ShowRecipeDetail(const QString& name)
 {
-    ResultSet recipe = m_database.RunPreparedQuery(m_lookup, {name});
+    ResultSet recipe = m_database.RunPreparedQuery(Lookup(), {name});
     recipe.MoveFirst();
 
     const QString side = ValueToText(recipe.ReadField(2));
@@ -79,10 +110,50 @@ void RecipeDetail::ShowRecipeDetail(const QString& name)
     m_ui.标签3->setText(ShortenedText(m_shown.method));
     m_ui.标签4->setText(ShortenedText(m_shown.tip));
 
+    m_shown.name = name;
+    m_shown.nutrition.reset();
+    if (!recipe.IsAfterLast()) {
+        QHash<QString, QVariant> values;
+        for (const NutrientCell& cell : m_cells) {
+            values.insert(cell.column, recipe.ReadField(cell.position));
+        }
+        std::optional<int> servings;
+        if (m_servingsPosition > 0) {
+            const QVariant stored = recipe.ReadField(m_servingsPosition);
+            const double count = ValueToNumber(stored);
+            // Only a whole number of persons says the row is one serving of them.
+            if (!stored.isNull() && count >= 1 && count == std::trunc(count) && count <= 1000) {
+                servings = int(count);
+            }
+        }
+        m_shown.nutrition.emplace(values, servings,
+                                  m_gapsPosition > 0 ? ReadDataGaps(recipe.ReadField(m_gapsPosition)) : DataGaps());
+    }
     for (const NutrientCell& cell : m_cells) {
-        cell.label->setText(ShortenedText(ValueToText(recipe.ReadField(cell.position)), kShownNameLength));
+        ShowNutrientValue(cell, ValueToText(recipe.ReadField(cell.position)));
     }
     recipe.CloseResult();
+}
+
+void RecipeDetail::ShowNutrientValue(const NutrientCell& cell, const QString& value)
+{
+    QLabel* label = cell.label;
+    // A value too long for the label shows in a form that fits; its tooltip gives it whole.
+    label->ensurePolished();
+    const QString shown =
+        FitNumberText(ShortenedText(value, kShownNameLength), label->fontMetrics(), label->contentsRect().width());
+    label->setText(shown);
+    QStringList tip;
+    if (shown != value) {
+        tip << ShortenedText(value, kShownNameLength);
+    }
+    if (m_shown.nutrition) {
+        const QString about = NutrientToolTip(*m_shown.nutrition, cell.column);
+        if (!about.isEmpty()) {
+            tip << about;
+        }
+    }
+    label->setToolTip(tip.join(u'\n'));
 }
 
 void RecipeDetail::OnRecipeSelectionChanged()

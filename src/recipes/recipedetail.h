@@ -1,8 +1,11 @@
 #pragma once
 
+#include "nutrition/nutritionfacts.h"
+
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -16,12 +19,15 @@ namespace pomvale {
 class Database;
 
 // The texts of the recipe on show, whole, as the panels hold them before any shortening: the ingredient lines, the
-// cooking method and the health tip (empty when the recipe has none).
+// cooking method and the health tip (empty when the recipe has none); and what its nutrient values say, when a
+// recipe row is on show at all.
 struct ShownRecipe
 {
     QString ingredients;
     QString method;
     QString tip;
+    QString name;
+    std::optional<NutritionFacts> nutrition;
 };
 
 // The panels right of the recipe list: ingredients, cooking method, health tip and the nutrient values.
@@ -47,13 +53,22 @@ private:
     struct NutrientCell
     {
         QLabel* label;
+        QString column;
         int position; // of the label's column in m_lookup, counted from 1
     };
+
+    // The lookup of one recipe, made at the first one, once the database is open: the two columns that only
+    // some databases have are read where they are there.
+    QString Lookup();
+    void ShowNutrientValue(const NutrientCell& cell, const QString& value);
 
     Ui::MainWindow& m_ui;
     Database& m_database;
     std::vector<NutrientCell> m_cells;
+    QStringList m_columns;
     QString m_lookup;
+    int m_servingsPosition = 0; // 0 when the database has no such column
+    int m_gapsPosition = 0;
     ShownRecipe m_shown;
 };
 

@@ -1,6 +1,7 @@
 #include "recipelist.h"
 
 #include "data/database.h"
+#include "data/likepattern.h"
 #include "data/namereader.h"
 #include "ingredients/ingredientlists.h"
 #include "resources/listmode.h"
@@ -137,8 +138,10 @@ void RecipeList::RunSearch()
             return;
         }
     }
-    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"?"_s,
-                      {u'%' + text + u'%'});
+    // What the user typed is found as typed: "%" and "_" are characters, not wildcards.
+    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"?"_s +
+                          LikeEscapeClause(),
+                      {KeywordPattern(text)});
 }
 
 void RecipeList::ListRecipeFavourites()

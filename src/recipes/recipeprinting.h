@@ -13,8 +13,10 @@ namespace pomvale {
 
 class PlatformServices;
 class RecipeDetail;
+struct PrintedDocument;
 
-// The print button: the recipe chosen in the recipe list, as the detail panels show it, printed as one block.
+// The print button: the recipe chosen in the recipe list, as the detail panels show it, printed as one block of
+// text followed by its nutrition table.
 class RecipePrinting : public QObject
 {
     Q_OBJECT
@@ -35,8 +37,10 @@ private:
 // its caption; lines are separated by "\r\n".
 QString PrintedRecipeText(const QString& name, const QString& ingredients, const QString& method, const QString& tip);
 
-// Lays a block of text onto the pages of a printer or PDF device in 宋体, a new printed line at every line
-// break, long lines wrapped to the page's width and onto further pages. Every printer of the program uses it.
-void PrintTextBlock(const QString& text, QPagedPaintDevice& device);
+// Lays a document onto the pages of a printer or PDF device in 宋体: its text first, a new printed line at every
+// line break, long lines wrapped to the page's width; then each table, ruled, under its caption, with its note.
+// Whatever does not fit a page goes on to the next, and a table carried over repeats its header row. Every
+// printer of the program uses it.
+void PrintDocumentPages(const PrintedDocument& document, QPagedPaintDevice& device);
 
 } // namespace pomvale

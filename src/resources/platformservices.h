@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printeddocument.h"
+
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -23,8 +25,8 @@ public:
     virtual bool AskYesNo(const QString& text) = 0;
     // Shows a secondary window modally; returns when the user has closed it.
     virtual void ShowWindow(QDialog& window) = 0;
-    // Prints one block of text; lines are separated by "\r\n".
-    virtual void PrintText(const QString& text) = 0;
+    // Prints a block of text, lines separated by "\r\n", and the tables after it.
+    virtual void PrintDocument(const PrintedDocument& document) = 0;
     // Opens an address in the system's web browser; failures are silent.
     virtual void OpenUrl(const QUrl& address) = 0;
     // Pops up a menu of the items at a global position; the index chosen, or -1 when dismissed.

@@ -21,16 +21,17 @@ void FakePlatformServices::ShowWindow(QDialog& window)
     }
 }
 
-void FakePlatformServices::PrintText(const QString& text)
+void FakePlatformServices::PrintDocument(const PrintedDocument& document)
 {
-    printed << text;
+    printed << document.text;
+    printedTables << document.tables;
     if (printFile.isEmpty()) {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(printFile);
-    PrintTextBlock(text, printer);
+    PrintDocumentPages(document, printer);
 }
 
 int FakePlatformServices::ChooseFromMenu(const QStringList& items, const QPoint& globalPosition)

@@ -21,8 +21,9 @@ public:
     // Records the window's title and hands the window to onWindow, when set, which looks at it as the user would;
     // the window is closed as soon as that returns.
     void ShowWindow(QDialog& window) override;
-    // Records the text and, when printFile is set, prints it into that PDF file as the program's printer would.
-    void PrintText(const QString& text) override;
+    // Records the text and the tables and, when printFile is set, prints the document into that PDF file as the
+    // program's printer would.
+    void PrintDocument(const PrintedDocument& document) override;
     void OpenUrl(const QUrl& address) override { opened << address; }
     int ChooseFromMenu(const QStringList& items, const QPoint& globalPosition) override;
 
@@ -32,6 +33,7 @@ public:
     QStringList windows;
     std::function<void(QDialog&)> onWindow;
     QStringList printed;
+    QList<QList<PrintedTable>> printedTables;
     QString printFile;
     QList<QUrl> opened;
     QList<QStringList> menus;

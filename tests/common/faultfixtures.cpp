@@ -9,6 +9,9 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +184,56 @@ void ServerOutage::End()
     QSqlQuery(administrator.Sql())
         .exec(u"ALTER DATABASE %1 ALLOW_CONNECTIONS true"_s.arg(QuotedName(m_fixture.Path())));
     m_active = false;
+}
+
+namespace {
+
+// SQLite's own files with their writes refused. Each opened file keeps the methods of the file system it was
+// opened by, save for the write, so reading, locking and closing work as ever.
+sqlite3_vfs* g_baseFileSystem = nullptr;
+sqlite3_vfs g_fullFileSystem{};
+std::map<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>> g_fullMethods;
+
+int WriteOnFullDisk(sqlite3_file*, const void*, int, sqlite3_int64)
+{
+    return SQLITE_FULL;
+}
+
+int OpenOnFullDisk(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    const int code = g_baseFileSystem->xOpen(g_baseFileSystem, name, file, flags, outFlags);
+    if (code == SQLITE_OK && file->pMethods) {
+        std::unique_ptr<sqlite3_io_methods>& methods = g_fullMethods[file->pMethods];
+        if (!methods) {
+            methods = std::make_unique<sqlite3_io_methods>(*file->pMethods);
+            methods->xWrite = &WriteOnFullDisk;
+        }
+        file->pMethods = methods.get();
+    }
+    return code;
+}
+
+} // namespace
+
+FullDisk::FullDisk()
+{
+    g_baseFileSystem = sqlite3_vfs_find(nullptr);
+    if (!g_baseFileSystem || g_baseFileSystem == &g_fullFileSystem) {
+        return;
+    }
+    g_fullFileSystem = *g_baseFileSystem;
+    g_fullFileSystem.zName = "pomvale-full-disk";
+    g_fullFileSystem.pNext = nullptr;
+    g_fullFileSystem.xOpen = &OpenOnFullDisk;
+    m_effective = sqlite3_vfs_register(&g_fullFileSystem, 1) == SQLITE_OK;
+}
+
+FullDisk::~FullDisk()
+{
+    if (m_effective) {
+        sqlite3_vfs_unregister(&g_fullFileSystem);
+        sqlite3_vfs_register(g_baseFileSystem, 1);
+    }
 }
 
 bool DamageTable(const QString& path, const QString& table)

@@ -98,6 +98,22 @@ private:
     bool m_effective = false;
 };
 
+// A disk with no room left, for the files SQLite opens while it lasts: every write to them fails as on a full disk
+// (SQLITE_FULL), while connections opened before it keep writing. Only one may exist at a time.
+class FullDisk
+{
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool IsEffective() const { return m_effective; }
+
+private:
+    bool m_effective = false;
+};
+
 // Overwrites the first bytes of the pages a table's rows and its indexes start from, so reading the table finds
 // a damaged page while the schema, and every other table, stay sound.
 bool DamageTable(const QString& path, const QString& table);

@@ -31,6 +31,9 @@ void TestNutrientTotals::sharesAddUpPerGram()
     QCOMPARE(totals.Value(u"能量"_s), 160.0);
     QCOMPARE(totals.Value(u"钙"_s), 0.0); // an empty library value counts as 0
     QCOMPARE(totals.Values().size(), size_t(22));
+    // ... and the total says which ingredients it leaves out.
+    QCOMPARE(totals.MissingFrom(u"钙"_s), (QStringList{u"A"_s, u"B"_s}));
+    QCOMPARE(totals.MissingFrom(u"蛋白质"_s), QStringList());
 }
 
 void TestNutrientTotals::unusableIngredientsAddNothing_data()
@@ -49,6 +52,7 @@ void TestNutrientTotals::unusableIngredientsAddNothing()
     NutrientTotals totals({u"能量"_s});
     QVERIFY(!totals.AddIngredient(fixture.Connection(), name, 100));
     QCOMPARE(totals.Value(u"能量"_s), 0.0);
+    QCOMPARE(totals.MissingFrom(u"能量"_s), QStringList{name});
 }
 
 void TestNutrientTotals::onlyNutrientColumnsReachTheStatement()

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void firstChangeOfEachRunIsBackedUp();
     void damagedFileNeverReplacesASoundBackup();
     void failedBackupDoesNotStopTheChange();
+    void fullDiskIsToldAndWritesNothing();
     void keptLookupRunsAgainWithNewValues();
     void valuesTravelAsQtsDriverCarriesThem_data();
     void valuesTravelAsQtsDriverCarriesThem();
@@ -548,6 +549,50 @@ void TestDatabase::failedBackupDoesNotStopTheChange()
     QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList({u"乙"_s, u"甲"_s}));
     QVERIFY(QFileInfo(fixture.Path() + u".bak/kept"_s).isDir());
     QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList{u"mcm.key"_s});
+}
+
+// A disk without room, for the run's backup or for the change itself, refuses the change as Full and writes
+// nothing: the backup from an earlier run stays, no copy is left half-written, and once there is room again the
+// change goes ahead.
+void TestDatabase::fullDiskIsToldAndWritesNothing()
+{
+    POMVALE_SQLITE_ONLY("a full disk under a file; a server's disk is the server's");
+    FixtureDatabase fixture;
+    fixture.Release();
+    const QString backup = fixture.Path() + u".bak"_s;
+    {
+        Database earlierRun;
+        QVERIFY(earlierRun.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+        QVERIFY(earlierRun.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    }
+    const QByteArray earlierBackup = Content(backup);
+    QVERIFY(!earlierBackup.isEmpty());
+
+    Database db;
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    {
+        // The connection is open already; the backup's copy is a file opened anew.
+        FullDisk disk;
+        QVERIFY(disk.IsEffective());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot back up .*mcm.key .* the disk is full"_s));
+        QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    }
+    QCOMPARE(faults, QList<DatabaseFault>{DatabaseFault::Full});
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList{u"甲"_s});
+    QCOMPARE(Content(backup), earlierBackup);
+    QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList({u"mcm.key"_s, u"mcm.key.bak"_s}));
+
+    db.ActionEnded();
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    QCOMPARE(faults.size(), 1);
+
+    // The file may not grow by a single page: a change that needs one fails as a full disk would.
+    QVERIFY(db.ExecuteStatement(u"PRAGMA max_page_count = 1"_s));
+    QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {QString(5000, u'丙')}));
+    QCOMPARE(faults, QList<DatabaseFault>({DatabaseFault::Full, DatabaseFault::Full}));
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList({u"乙"_s, u"甲"_s}));
 }
 
 void TestDatabase::keptLookupRunsAgainWithNewValues()

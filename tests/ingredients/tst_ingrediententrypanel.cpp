@@ -1,3 +1,4 @@
+#include "faultfixtures.h"
 #include "formfixture.h"
 #include "ingredients/ingrediententrypanel.h"
 #include "mainwindowfixture.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void newIngredientJoinsTheLibraryAndTheFavourites_data();
     void newIngredientJoinsTheLibraryAndTheFavourites();
     void refusedFavouriteLeavesNoLibraryRow();
+    void anotherProgramAtTheSameTime_data();
+    void anotherProgramAtTheSameTime();
     void amountsThatAreNoNumbersWriteNothing_data();
     void amountsThatAreNoNumbersWriteNothing();
     void aNewIngredientIsAmongMyIngredients();
@@ -235,6 +238,57 @@ void TestIngredientEntryPanel::refusedFavouriteLeavesNoLibraryRow()
     QVERIFY(view.ui.分组框5->isHidden());
     QCOMPARE(panel.Library(), library);
     QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntryPanel::anotherProgramAtTheSameTime_data()
+{
+    QTest::addColumn<QString>("lock"); // what the other program holds as 添加 is pressed
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("library"); // the rows of 豆浆 afterwards, and of its favourites
+    QTest::newRow("the file locked: the lookup of the name fails, nothing is written")
+        << u"EXCLUSIVE"_s << QStringList{u"添加失败"_s} << QStringList() << QStringList{u"0 0"_s};
+    QTest::newRow("the same name added meanwhile: asked as for any existing name, no second row")
+        << u"IMMEDIATE"_s << QStringList() << QStringList{u"原料已经存在，确认添加？"_s} << QStringList{u"1 1"_s};
+}
+
+// Another program on the same file. The lookup of the name decides what the panel writes, so a lookup that failed
+// writes nothing; and the name is looked up again under the write lock, so two programs adding the same new name
+// at once never leave two rows of it.
+void TestIngredientEntryPanel::anotherProgramAtTheSameTime()
+{
+    QFETCH(QString, lock);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, library);
+    POMVALE_SQLITE_ONLY("the other program acts as SQLite's busy handler waits");
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    FormFixture& view = panel.view;
+    panel.Click(view.ui.按钮9);
+    panel.Type(u"豆浆"_s, u"100"_s, u"31"_s);
+
+    Database other;
+    QVERIFY(other.OpenDatabase(view.fixture.Path(), u"admin"_s, u"tavrel"_s));
+    QVERIFY(other.ExecuteStatement(u"BEGIN "_s + lock));
+    // While this program waits for the lock, the other adds 豆浆 and lets go; an exclusive lock it keeps.
+    view.database.SetBusyPause([&](bool, int) {
+        if (lock == u"IMMEDIATE"_s && other.IsOpen()) {
+            QVERIFY(other.ExecuteStatement(
+                u"insert into 营养库 (种类, 名称, 能量, 重量) values ('豆类', '豆浆', 16, 100)"_s));
+            QVERIFY(other.ExecuteStatement(u"insert into 原料收藏 (名称) values ('豆浆')"_s));
+            QVERIFY(other.ExecuteStatement(u"COMMIT"_s));
+            other.Close();
+        }
+    });
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.messages, messages);
+    QCOMPARE(panel.services.questions, questions);
+    other.Close();
+    view.database.ActionEnded();
+    const QString count = u"select (select count(*) from 营养库 where 名称='豆浆') || ' ' || "_s
+                          u"(select count(*) from 原料收藏 where 名称='豆浆')"_s;
+    QCOMPARE(TableRows(view.database, count), library);
 }
 
 void TestIngredientEntryPanel::amountsThatAreNoNumbersWriteNothing_data()

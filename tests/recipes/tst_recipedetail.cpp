@@ -1,4 +1,5 @@
 #include "data/schema.h"
+#include "data/valueconv.h"
 #include "formfixture.h"
 #include "mainwindowfixture.h"
 #include "recipes/recipedetail.h"
@@ -20,6 +21,10 @@ private Q_SLOTS:
     void methodAndTip();
     void everyNutrientLabelShowsItsColumn();
     void unknownNameEmptiesThePanels();
+    void valueToolTips_data();
+    void valueToolTips();
+    void aLongNumberFitsItsLabel_data();
+    void aLongNumberFitsItsLabel();
     void choosingARecipeUncoversTheDetail();
 };
 
@@ -136,6 +141,70 @@ void TestRecipeDetail::unknownNameEmptiesThePanels()
     for (QLabel* label : {view.ui.标签3, view.ui.标签4, view.ui.标签32, view.ui.标签45, view.ui.标签63}) {
         QCOMPARE(label->text(), QString());
     }
+}
+
+void TestRecipeDetail::valueToolTips_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QVariant>("gaps");
+    QTest::addColumn<QString>("toolTip");
+    const QVariant complete(u"{}"_s);
+    QTest::newRow("sodium, a lower bound") << u"标签39"_s << QVariant(u"{\"钠\":[\"咖喱块\",\"花椒\"]}"_s)
+                                           << u"钠 ≥2578 mg，占营养素参考值（NRV 2000 mg）的 ≥129%\n"
+                                              u"下限值：未计入缺少数据的原料 咖喱块、花椒"_s;
+    QTest::newRow("calcium shown in g, its reference value in mg")
+        << u"标签41"_s << complete << u"钙 400 mg，占营养素参考值（NRV 800 mg）的 50%"_s;
+    QTest::newRow("carotene has no reference value") << u"标签44"_s << complete << u"胡萝卜素 120 μg，无营养素参考值"_s;
+    QTest::newRow("no value, no tooltip") << u"标签42"_s << complete << QString();
+    QTest::newRow("nobody recorded the completeness")
+        << u"标签41"_s << QVariant() << u"钙 400 mg，占营养素参考值（NRV 800 mg）的 50%\n数据完整性未知"_s;
+}
+
+void TestRecipeDetail::valueToolTips()
+{
+    QFETCH(QString, label);
+    QFETCH(QVariant, gaps);
+    QFETCH(QString, toolTip);
+    FormFixture view;
+    QVERIFY(view.fixture.Execute(
+        u"insert into 菜谱 (名称, 钠, 钙, 胡萝卜素, 数据缺项) values ('咖喱蟹', 2578, 0.4, 120, ?)"_s, {gaps}));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"咖喱蟹"_s);
+    QCOMPARE(view.Find<QLabel>(label)->toolTip(), toolTip);
+    // The next recipe's values bring their own.
+    detail.ShowRecipeDetail(u"不存在的菜"_s);
+    QCOMPARE(view.Find<QLabel>(label)->toolTip(), QString());
+}
+
+void TestRecipeDetail::aLongNumberFitsItsLabel_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::newRow("fifteen digits") << 123456789012345.0;
+    QTest::newRow("a long fraction") << 0.000123456789012;
+    QTest::newRow("a negative whole number") << -98765432109876.0;
+    QTest::newRow("a short number as it is") << 12.5;
+}
+
+void TestRecipeDetail::aLongNumberFitsItsLabel()
+{
+    QFETCH(double, stored);
+    FormFixture view;
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, 钠) values ('咸菜', ?)"_s, {stored}));
+    QVERIFY(view.Open());
+    RecipeDetail detail(view.ui, view.database);
+    detail.ShowRecipeDetail(u"咸菜"_s);
+
+    QLabel* sodium = view.ui.标签39;
+    const QString shown = sodium->text();
+    QVERIFY2(sodium->fontMetrics().horizontalAdvance(shown) <= sodium->contentsRect().width(), qPrintable(shown));
+    // Whatever form it takes, it is the same number to three significant digits, not its first digits cut off.
+    const std::optional<double> read = ParseNumber(shown);
+    QVERIFY2(read, qPrintable(shown));
+    QVERIFY2(qAbs(*read - stored) <= qAbs(stored) * 1e-3, qPrintable(shown));
+    // A shortened value leads its tooltip in the plain notation every value has.
+    const QString whole = NumberToText(stored);
+    QCOMPARE(sodium->toolTip().startsWith(whole + u'\n'), shown != whole);
 }
 
 void TestRecipeDetail::choosingARecipeUncoversTheDetail()

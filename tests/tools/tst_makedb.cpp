@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/schema.h"
 #include "data/valueconv.h"
 #include "foldersnapshot.h"
 
@@ -18,7 +19,7 @@ class TestMakeDb : public QObject
 private Q_SLOTS:
     void listStatementsRunFromAnIndex_data();
     void listStatementsRunFromAnIndex();
-    void upgradeAddsTheIndexesAndKeepsTheRows();
+    void upgradeAddsWhatIsMissingAndKeepsTheRows();
     void refusesWhatItMustNotTouch_data();
     void refusesWhatItMustNotTouch();
 };
@@ -71,7 +72,8 @@ bool FromIndexAlone(const QStringList& plan)
            !plan.first().contains(u"TEMP B-TREE"_s);
 }
 
-// A database as older versions of the program left it: the tables and a few rows, none of the indexes.
+// A database as older versions of the program left it: the tables without the completeness column, a few rows, none
+// of the indexes.
 bool MakeOldDatabase(const QString& path)
 {
     if (MakeDb({path}) != 0) {
@@ -96,7 +98,7 @@ bool MakeOldDatabase(const QString& path)
             return false;
         }
     }
-    return !indexes.isEmpty() &&
+    return !indexes.isEmpty() && old.ExecuteStatement(u"ALTER TABLE 菜谱 DROP COLUMN 数据缺项"_s) &&
            old.ExecuteStatement(u"insert into 排序 (名称, 卡路里, 麻辣, 养颜, 难易) values "
                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丙', 620, 4, 2, 7)"_s) &&
            old.ExecuteStatement(u"insert into 菜谱 (名称, 能量) values ('甲', 80), ('乙', 250.5), ('丙', 620)"_s);
@@ -130,7 +132,7 @@ void TestMakeDb::listStatementsRunFromAnIndex()
     QVERIFY2(FromIndexAlone(plan), qUtf8Printable(plan.join(u"; "_s)));
 }
 
-void TestMakeDb::upgradeAddsTheIndexesAndKeepsTheRows()
+void TestMakeDb::upgradeAddsWhatIsMissingAndKeepsTheRows()
 {
     QTemporaryDir directory;
     const QString path = directory.filePath(u"mcm.key"_s);
@@ -160,6 +162,7 @@ void TestMakeDb::upgradeAddsTheIndexesAndKeepsTheRows()
         const QStringList plan = QueryPlan(upgraded, statement);
         QVERIFY2(FromIndexAlone(plan), qUtf8Printable(statement + u": "_s + plan.join(u"; "_s)));
     }
+    QVERIFY(HasColumn(upgraded, u"菜谱"_s, u"数据缺项"_s));
     ResultSet bands = upgraded.RunQuery(u"select 名称 from 菜谱 where 能量>99 and 能量<300"_s);
     bands.MoveFirst();
     QCOMPARE(ValueToText(bands.ReadField(1)), u"乙"_s);

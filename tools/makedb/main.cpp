@@ -1,5 +1,6 @@
 // pomvale-makedb FILE: creates a new, empty database with the program's five tables and their indexes.
-// pomvale-makedb --upgrade FILE: adds the indexes an existing program database lacks; rows stay as they are.
+// pomvale-makedb --upgrade FILE: adds the completeness column and the indexes an existing program database lacks;
+// rows stay as they are.
 // pomvale-makedb --driver QPSQL [--host HOST] [--port PORT] --database NAME [--user USER]: creates the five tables
 // and their indexes in an empty database on a PostgreSQL server. The password comes from PGPASSWORD or ~/.pgpass:
 // a command line is visible to every user of the machine.
@@ -46,8 +47,8 @@ int Upgrade(const QString& path, QTextStream& err)
         err << "pomvale-makedb: " << path << " is not a program database; it is left as it is\n";
         return 1;
     }
-    if (!pomvale::AddIndexes(database)) {
-        err << "pomvale-makedb: cannot add the indexes to " << path << "; it is left as it was\n";
+    if (!pomvale::UpgradeSchema(database)) {
+        err << "pomvale-makedb: cannot bring " << path << " up to date; it is left as it was\n";
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "composer/nutrienttotals.h"
 #include "data/database.h"
+#include "data/datagaps.h"
 #include "data/schema.h"
 #include "data/valueconv.h"
 #include "nutrientconversion.h"
@@ -96,8 +97,8 @@ QString IngredientSources(const RecipePlan& plan)
             part += stated + u"水不计"_s;
         } else if (ingredient.discarded) {
             part += stated + u"不吃，不计"_s;
-        } else if (!ingredient.grams && !ingredient.Estimated()) {
-            part += u"未称量，不计 → "_s + LibraryWord(ingredient);
+        } else if (ingredient.Unweighed()) {
+            part += u"用量未给，未计（该项总量为下限）→ "_s + LibraryWord(ingredient);
         } else if (ingredient.rule.startsWith(u"吸油:"_s)) {
             part += u"估 吸油："_s + grams + u"生料"_s;
             if (ingredient.edibleShare) {
@@ -130,45 +131,29 @@ QString IngredientSources(const RecipePlan& plan)
     return text;
 }
 
-// A JSON string literal.
-QString JsonString(const QString& text)
-{
-    QString quoted = u"\""_s;
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\') {
-            quoted += u'\\';
-            quoted += c;
-        } else if (c.unicode() < 0x20) {
-            quoted += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + u'"';
-}
-
-// For each totalled nutrient, the counted ingredients (as the recipe names them) whose library row has no
-// value for it: {"钠":["咖喱块"]}, in column order; "{}" when every counted food has every value.
+// For each totalled nutrient, the foods (as the recipe names them) its total lacks, in column order; "{}" when
+// none: a counted food whose library row has no value for it ({"钠":["咖喱块"]}), and a food eaten in an amount
+// the recipe never gives whose row has a value above 0 for it or none at all, which makes the total a lower bound.
+// Water and what is not eaten lack nothing.
 QString DataGaps(const RecipePlan& plan, const QStringList& columns, const QHash<QString, LibraryValues>& values)
 {
-    QStringList entries;
+    QList<std::pair<QString, QStringList>> missing;
     for (const QString& column : columns) {
         QStringList names;
         for (const PlannedIngredient& ingredient : plan.ingredients) {
-            if (ingredient.counted > 0.0 && !ingredient.libraryName.isEmpty() &&
-                !values.value(ingredient.libraryName).contains(column) && !names.contains(ingredient.name)) {
+            if (ingredient.libraryName.isEmpty() || names.contains(ingredient.name)) {
+                continue;
+            }
+            const LibraryValues row = values.value(ingredient.libraryName);
+            const bool lacking = ingredient.Unweighed() ? !row.contains(column) || row.value(column) > 0.0
+                                                        : ingredient.counted > 0.0 && !row.contains(column);
+            if (lacking) {
                 names << ingredient.name;
             }
         }
-        if (!names.isEmpty()) {
-            QStringList quoted;
-            for (const QString& name : names) {
-                quoted << JsonString(name);
-            }
-            entries << JsonString(column) + u":["_s + quoted.join(u',') + u']';
-        }
+        missing.emplace_back(column, names);
     }
-    return u"{"_s + entries.join(u',') + u"}"_s;
+    return DataGapsText(missing);
 }
 
 class Writer
@@ -180,11 +165,12 @@ public:
 
     bool AddColumns(QString* error)
     {
-        // Extra columns: they keep each row traceable to its source, and 数据缺项 tells which totals miss a food.
+        // Extra columns: they keep each row traceable to its source. 数据缺项, which tells which totals miss a food, is
+        // part of the program's own schema.
         for (const QString& statement :
              {u"ALTER TABLE 营养库 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 匹配比例 REAL"_s,
               u"ALTER TABLE 菜谱 ADD COLUMN 来源 TEXT"_s, u"ALTER TABLE 菜谱 ADD COLUMN 配料来源 TEXT"_s,
-              u"ALTER TABLE 菜谱 ADD COLUMN 份数 INTEGER"_s, u"ALTER TABLE 菜谱 ADD COLUMN 数据缺项 TEXT"_s}) {
+              u"ALTER TABLE 菜谱 ADD COLUMN 份数 INTEGER"_s}) {
             if (!m_database.ExecuteStatement(statement)) {
                 *error = u"cannot run: "_s + statement;
                 return false;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pomvale {
+
+// One nutrient as a Chinese nutrition label shows it: its name, the unit of the label, how a value stored in the
+// recipe table turns into that unit, and its nutrient reference value (NRV) where the standard gives one.
+struct NutrientReference
+{
+    QString column;            // the recipe table's column
+    QString name;              // the name on the label
+    QString unit;              // the unit on the label
+    double perStoredUnit;      // label amount = stored value × this
+    std::optional<double> nrv; // in the label's unit; none where the standard gives none
+    QString nrvBasis;          // how the standard states the NRV, e.g. "≤60 g" or "800 μg RE"
+};
+
+// Every recipe nutrient in the order the label lists them: energy, protein, fat, carbohydrate and sodium first, as
+// GB 28050-2011 asks of every label, then the others in the order of its table A.1. The reference values are
+// those of GB 28050-2011《食品安全国家标准 预包装食品营养标签通则》附录A 表A.1 (营养素参考值, NRV); energy is
+// stored in kcal and labelled in kJ (1 kcal = 4.184 kJ). The stored units are those of the nutrient panel's
+// captions: 钙 and 锌 in g, 维生素B12, K, D and 生物素 in mg, 叶酸 and 硒 in µg.
+const std::vector<NutrientReference>& NutrientReferences();
+
+// The entry for a recipe column, or nullptr for a name that is none.
+const NutrientReference* FindNutrientReference(const QString& column);
+
+// Energy stored in kcal, as kJ.
+inline constexpr double kKilojoulesPerKilocalorie = 4.184;
+
+} // namespace pomvale
