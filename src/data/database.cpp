@@ -574,10 +574,37 @@ ResultSet Database::RunOnServer(const QString& statement, const QVariantList& pa
     if (Succeeded(result)) {
         return ResultSet(std::make_unique<detail::PostgresCursor>(result));
     }
-    const DatabaseFault fault = NoteServerFailure(statement, ServerState(result), ServerError(m_server, result));
+    const QString state = ServerState(result);
+    const QString error = ServerError(m_server, result);
     PQclear(result);
-    Report(fault);
+    if (ConnectAgainForRead()) {
+        return RunOnServer(statement, parameters, keep);
+    }
+    Report(NoteServerFailure(statement, state, error));
     return ResultSet::Failure();
+}
+
+bool Database::ConnectAgainForRead()
+{
+    // A connection the server dropped while the program sat idle (a restart, a server that ends idle sessions) is
+    // only found by the next statement. When that is a read outside a save and the server is back, the user need
+    // not hear of it: the read runs again on a new connection, once per action. A change is never sent twice,
+    // since the server may have done it before the answer was lost.
+    if (m_server == nullptr || PQstatus(m_server) == CONNECTION_OK || m_transaction != Transaction::None ||
+        m_reconnectTried) {
+        return false;
+    }
+    m_reconnectTried = true;
+    AfterThisAction([this] { m_reconnectTried = false; });
+    qCInfo(lcSql) << "the connection to the server was lost; connecting again";
+    CloseConnection();
+    if (ConnectToServer()) {
+        return true;
+    }
+    // Told as any lost connection: this action fails at once from here, the next one tries again.
+    m_disconnected = true;
+    AfterThisAction([this] { m_mayReconnect = true; });
+    return false;
 }
 
 bool Database::ExecuteOnServer(const QString& statement, const QVariantList& parameters)
@@ -764,6 +791,7 @@ void Database::ActionEnded()
     m_waitedNs = 0;
     m_busyFound = false;
     m_mayReconnect = m_disconnected;
+    m_reconnectTried = false;
 }
 
 void Database::SetBusyPause(BusyPause pause)

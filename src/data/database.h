@@ -186,6 +186,8 @@ private:
     // action is made again first.
     bool MayReachServer(const QString& statement);
     ResultSet RunOnServer(const QString& statement, const QVariantList& parameters, bool keep);
+    // After a read found the connection broken: true when a new one is made and the read may run again.
+    bool ConnectAgainForRead();
     bool ExecuteOnServer(const QString& statement, const QVariantList& parameters);
     // Runs a statement of the connection's own (session settings, transaction control, the write lock) that takes
     // no values and gives no rows. A failure is logged, and `fault` gets its kind; the caller reports it.
@@ -231,6 +233,7 @@ private:
     QString m_password;
     bool m_disconnected = false;
     bool m_mayReconnect = false;
+    bool m_reconnectTried = false; // a read of this action has connected again
     // Kept statements on the server: the statement's text and the name the server knows it by.
     QHash<QString, QByteArray> m_serverPrepared;
     int m_serverStatements = 0;

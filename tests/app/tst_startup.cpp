@@ -272,6 +272,7 @@ enum class Fault
     DamagedPage,
     DamagedUnread, // where nothing reads before the first change, with a sound backup from an earlier run
     ServerGone,    // every connection ended while running, and none let in again
+    ServerBack,    // every connection ended while the program sat idle, and the server up again at once
     SettingOnly,
 };
 
@@ -319,6 +320,9 @@ void TestStartup::faultsAreToldAndTheFileKept_data()
     QTest::newRow("the server gone while running: each action tries again and says so once")
         << Engines::ServerOnly << Fault::ServerGone << QByteArray() << none << QStringList{gone}
         << QStringList{gone, addFailed} << QStringList{gone} << true << true;
+    QTest::newRow("the server restarted while the program sat idle: the next read connects again, nobody is told")
+        << Engines::ServerOnly << Fault::ServerBack << QByteArray() << none << none << QStringList{u"添加成功"_s}
+        << none << true << true;
     QTest::newRow("database file named in the parent folder")
         << Engines::SqliteOnly << Fault::SettingOnly << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none
         << none << none << true << true;
@@ -404,9 +408,12 @@ void TestStartup::faultsAreToldAndTheFileKept()
         }
         const QString list = u"列表框1"_s;
         QCOMPARE(program.Items(list), QStringList{u"清蒸鱼"_s});
-        if (fault == Fault::ServerGone) {
+        if (fault == Fault::ServerGone || fault == Fault::ServerBack) {
             outage.emplace(fixture);
             QVERIFY(outage->IsEffective());
+        }
+        if (fault == Fault::ServerBack) {
+            outage.reset();
         }
         // Each step is one user action: control goes back to the event loop in between.
         const auto act = [&services](const std::function<void()>& action) {
