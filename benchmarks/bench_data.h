@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 struct sqlite3;
 
 namespace pomvale {
@@ -16,6 +18,16 @@ namespace pomvale::bench {
 QStringList ProgramNames(Database& database, const QString& statement, const QVariantList& parameters = {});
 // The same with the raw SQLite C API; the one parameter, when given, is bound as text.
 QStringList RawNames(sqlite3* database, const QString& statement, const QString& parameter = {});
+
+// Every name of a statement packed as the program's name lists hold them: one text and the end of each name.
+struct PackedNames
+{
+    QString text;
+    std::vector<qsizetype> ends;
+    bool operator==(const PackedNames&) const = default;
+};
+// The program's own packed walk.
+PackedNames ProgramPackedNames(Database& database, const QString& statement);
 
 void RegisterDataBenchmarks();
 void CloseDataConnections();

@@ -223,19 +223,9 @@ void RegisterServerList(const char* name, const std::string& what, double target
 
 void RegisterServerPackedNames(const QString& statement)
 {
-    struct Packed
-    {
-        QString text;
-        std::vector<qsizetype> ends;
-        bool operator==(const Packed&) const = default;
-    };
-    auto program = [statement](Database& database) {
-        Packed packed;
-        ReadNames(database, statement, {}, packed.text, packed.ends);
-        return packed;
-    };
+    auto program = [statement](Database& database) { return ProgramPackedNames(database, statement); };
     auto raw = [statement](PGconn* connection) {
-        Packed packed;
+        PackedNames packed;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         PGresult* result = RawRun(connection, statement);
         const int rows = PQntuples(result);

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,50 @@ QByteArray Content(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// One script of user actions against a locked database: "read", "lookup", "change" and "save" each run on `db`
+// and note "ok" or "busy" and the names a change stored; "events" returns control to the event loop, "end" calls
+// ActionEnded(); any other step is the test's own, handed to `other`.
+struct ActionScript
+{
+    QStringList seen;
+    QStringList stored;
+
+    void Run(Database& db, const QString& steps, const std::function<void(const QString&)>& other)
+    {
+        const auto outcome = [this](bool ok) { seen << (ok ? u"ok"_s : u"busy"_s); };
+        const QStringList stepList = steps.split(u' ');
+        for (qsizetype i = 0; i < stepList.size(); ++i) {
+            const QString& step = stepList.at(i);
+            const QString name = u"第%1"_s.arg(i);
+            if (step == u"lookup"_s || step == u"read"_s) {
+                ResultSet found = step == u"lookup"_s
+                                      ? db.RunPreparedQuery(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s})
+                                      : db.RunQuery(u"select 名称 from 排序"_s);
+                found.MoveFirst();
+                QCOMPARE(found.IsAfterLast(), found.Failed());
+                outcome(!found.Failed());
+            } else if (step == u"change"_s) {
+                const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
+                stored << QStringList(ok ? 1 : 0, name);
+                outcome(ok);
+            } else if (step == u"save"_s) {
+                ScopedTransaction save(db);
+                const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'甲'}) &&
+                                db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'乙'}) &&
+                                save.Commit();
+                stored << (ok ? QStringList{name + u'甲', name + u'乙'} : QStringList());
+                outcome(ok);
+            } else if (step == u"events"_s) {
+                QCoreApplication::sendPostedEvents();
+            } else if (step == u"end"_s) {
+                db.ActionEnded();
+            } else {
+                other(step);
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -382,44 +427,15 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
         }
     });
 
-    QStringList seen;
-    QStringList stored;
-    const auto outcome = [&seen](bool ok) { seen << (ok ? u"ok"_s : u"busy"_s); };
-    const QStringList stepList = steps.split(u' ');
-    for (qsizetype i = 0; i < stepList.size(); ++i) {
-        const QString& step = stepList.at(i);
-        const QString name = u"第%1"_s.arg(i);
-        if (step == u"lookup"_s || step == u"read"_s) {
-            ResultSet found = step == u"lookup"_s
-                                  ? db.RunPreparedQuery(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s})
-                                  : db.RunQuery(u"select 名称 from 排序"_s);
-            found.MoveFirst();
-            QCOMPARE(found.IsAfterLast(), found.Failed());
-            outcome(!found.Failed());
-        } else if (step == u"change"_s) {
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
-            stored << QStringList(ok ? 1 : 0, name);
-            outcome(ok);
-        } else if (step == u"save"_s) {
-            ScopedTransaction save(db);
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'甲'}) &&
-                            db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'乙'}) &&
-                            save.Commit();
-            stored << (ok ? QStringList{name + u'甲', name + u'乙'} : QStringList());
-            outcome(ok);
-        } else if (step == u"relock"_s) {
-            QVERIFY(!other);
-            other.emplace(fixture, mode);
-            QVERIFY(other->IsHolding());
-            lettingGoAt = 0;
-        } else if (step == u"events"_s) {
-            QCoreApplication::sendPostedEvents();
-        } else {
-            QCOMPARE(step, u"end"_s);
-            db.ActionEnded();
-        }
-    }
-    QCOMPARE(seen.join(u' '), results);
+    ActionScript script;
+    script.Run(db, steps, [&](const QString& step) {
+        QCOMPARE(step, u"relock"_s);
+        QVERIFY(!other);
+        other.emplace(fixture, mode);
+        QVERIFY(other->IsHolding());
+        lettingGoAt = 0;
+    });
+    QCOMPARE(script.seen.join(u' '), results);
     QCOMPARE(waitsSeen, waits);
     QCOMPARE(waited, waitedMs);
     QCOMPARE(faults, QList<DatabaseFault>(results.count(u"busy"_s), DatabaseFault::Busy));
@@ -427,8 +443,8 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
     // Nothing of a refused change was written, and once the lock is gone the next action goes ahead.
     other.reset();
     db.ActionEnded();
-    stored.sort();
-    QCOMPARE(Names(db, u"菜谱收藏"_s), stored);
+    script.stored.sort();
+    QCOMPARE(Names(db, u"菜谱收藏"_s), script.stored);
     QVERIFY(db.ExecuteStatement(u"delete from 菜谱收藏"_s));
     QCOMPARE(waitsSeen, waits);
 }
@@ -835,43 +851,16 @@ void TestDatabase::serverLockFailsTheRestOfTheAction()
     std::optional<LockHolder> other(std::in_place, fixture, mode);
     QVERIFY(other->IsHolding());
 
-    QStringList seen;
-    QStringList stored;
-    const auto outcome = [&seen](bool ok) { seen << (ok ? u"ok"_s : u"busy"_s); };
-    const QStringList stepList = steps.split(u' ');
-    for (qsizetype i = 0; i < stepList.size(); ++i) {
-        const QString& step = stepList.at(i);
-        const QString name = u"第%1"_s.arg(i);
-        if (step == u"read"_s || step == u"lookup"_s) {
-            ResultSet found = step == u"lookup"_s
-                                  ? db.RunPreparedQuery(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s})
-                                  : db.RunQuery(u"select 名称 from 排序"_s);
-            found.MoveFirst();
-            QCOMPARE(found.IsAfterLast(), found.Failed());
-            outcome(!found.Failed());
-        } else if (step == u"change"_s) {
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
-            stored << QStringList(ok ? 1 : 0, name);
-            outcome(ok);
-        } else if (step == u"save"_s) {
-            ScopedTransaction save(db);
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name}) && save.Commit();
-            stored << QStringList(ok ? 1 : 0, name);
-            outcome(ok);
-        } else if (step == u"release"_s) {
-            other.reset();
-        } else if (step == u"events"_s) {
-            QCoreApplication::sendPostedEvents();
-        } else {
-            QCOMPARE(step, u"end"_s);
-            db.ActionEnded();
-        }
-    }
-    QCOMPARE(seen.join(u' '), results);
+    ActionScript script;
+    script.Run(db, steps, [&](const QString& step) {
+        QCOMPARE(step, u"release"_s);
+        other.reset();
+    });
+    QCOMPARE(script.seen.join(u' '), results);
     QCOMPARE(faults, QList<DatabaseFault>(results.count(u"busy"_s), DatabaseFault::Busy));
     db.ActionEnded();
-    stored.sort();
-    QCOMPARE(Names(db, u"菜谱收藏"_s), stored);
+    script.stored.sort();
+    QCOMPARE(Names(db, u"菜谱收藏"_s), script.stored);
 }
 
 // A server that goes away (a restart, a network cut) fails the action's statements at once, each told as a broken

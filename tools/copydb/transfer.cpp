@@ -16,23 +16,6 @@ namespace pomvale::tools {
 
 namespace {
 
-// Both engines read a name in double quotes exactly as written, whatever its letters.
-QString Quote(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-QString QuoteAll(const QStringList& names)
-{
-    QStringList quoted;
-    for (const QString& name : names) {
-        quoted << Quote(name);
-    }
-    return quoted.join(u", "_s);
-}
-
 QString TypeName(Engine engine, ColumnType type)
 {
     switch (type) {
@@ -232,9 +215,9 @@ QString CreateTableStatement(Engine engine, const Table& table)
 {
     QStringList columns;
     for (const Column& column : table.columns) {
-        columns << Quote(column.name) + u' ' + TypeName(engine, column.type);
+        columns << QuotedName(column.name) + u' ' + TypeName(engine, column.type);
     }
-    return u"CREATE TABLE "_s + Quote(table.name) + u" ("_s + columns.join(u", "_s) + u')';
+    return u"CREATE TABLE "_s + QuotedName(table.name) + u" ("_s + columns.join(u", "_s) + u')';
 }
 
 const Table* FindTable(Engine engine, const QList<Table>& tables, const QString& name)
@@ -277,7 +260,7 @@ QString LockTables(Engine engine, const QStringList& tables)
     if (engine == Engine::Sqlite || tables.isEmpty()) {
         return {};
     }
-    return u"LOCK TABLE "_s + QuoteAll(tables) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
+    return u"LOCK TABLE "_s + QuotedNames(tables) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
 }
 
 // Rows in the order the table holds them, which is the order the program lists them in when it reads without
@@ -443,7 +426,7 @@ bool CopyRows(Connection& from, const Table& source, Connection& to, const Table
     }
     QSqlQuery read(from.Sql());
     read.setForwardOnly(true);
-    const QString select = u"SELECT "_s + QuoteAll(sourceColumns) + u" FROM "_s + Quote(source.name);
+    const QString select = u"SELECT "_s + QuotedNames(sourceColumns) + u" FROM "_s + QuotedName(source.name);
     if (!read.exec(select + OrderOfRows(from.engine())) && !read.exec(select)) {
         *error = Failure(u"cannot read "_s + source.name, read.lastError());
         return false;
@@ -451,8 +434,8 @@ bool CopyRows(Connection& from, const Table& source, Connection& to, const Table
     QSqlQuery write(to.Sql());
     QStringList placeholders;
     placeholders.fill(u"?"_s, targetColumns.size());
-    if (!write.prepare(u"INSERT INTO "_s + Quote(target.name) + u" ("_s + QuoteAll(targetColumns) + u") VALUES ("_s +
-                       placeholders.join(u", "_s) + u')')) {
+    if (!write.prepare(u"INSERT INTO "_s + QuotedName(target.name) + u" ("_s + QuotedNames(targetColumns) +
+                       u") VALUES ("_s + placeholders.join(u", "_s) + u')')) {
         *error = Failure(u"cannot write "_s + target.name, write.lastError());
         return false;
     }
@@ -510,7 +493,7 @@ bool HasTextEncoding(Connection& connection, QString* error)
 std::optional<qint64> CountRows(QSqlDatabase& database, const QString& table, QString* error)
 {
     QSqlQuery query(database);
-    if (!query.exec(u"SELECT count(*) FROM "_s + Quote(table)) || !query.next()) {
+    if (!query.exec(u"SELECT count(*) FROM "_s + QuotedName(table)) || !query.next()) {
         *error = Failure(u"cannot count the rows of "_s + table, query.lastError());
         return std::nullopt;
     }
@@ -662,8 +645,8 @@ bool CopyDatabase(Connection& from, Connection& to, bool replace, QList<TableCou
         const Table* match = FindTable(to.engine(), *targetTables, table.name);
         for (const Column& column : table.columns) {
             if (!FindColumn(to.engine(), *match, column.name)) {
-                statements << u"ALTER TABLE "_s + Quote(match->name) + u" ADD COLUMN "_s + Quote(column.name) + u' ' +
-                                  TypeName(to.engine(), column.type);
+                statements << u"ALTER TABLE "_s + QuotedName(match->name) + u" ADD COLUMN "_s +
+                                  QuotedName(column.name) + u' ' + TypeName(to.engine(), column.type);
                 count.addedColumns << column.name;
             }
         }
@@ -676,7 +659,7 @@ bool CopyDatabase(Connection& from, Connection& to, bool replace, QList<TableCou
     for (qsizetype i = 0; i < sourceTables->size(); ++i) {
         const Table& source = sourceTables->at(i);
         const Table* target = FindTable(to.engine(), *targetTables, source.name);
-        if (replace && !Execute(to.Sql(), u"DELETE FROM "_s + Quote(target->name), error)) {
+        if (replace && !Execute(to.Sql(), u"DELETE FROM "_s + QuotedName(target->name), error)) {
             return false;
         }
         if (!CopyRows(from, source, to, *target, writing, &(*counts)[i].rows, error)) {
