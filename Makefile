@@ -3,7 +3,8 @@
 #   make test  builds and runs every test, headless, then again built with AddressSanitizer and UBSan; a compiler
 #              warning or a file that differs from .clang-format fails it
 # and two more look further (never part of make test):
-#   make bench runs the benchmarks on generated databases of 1k, 100k and 1M recipes
+#   make bench runs the benchmarks on generated databases of 1k, 100k and 1M recipes, and of 100k on a
+#              PostgreSQL server of their own
 #   make fuzz  runs each libFuzzer target for FUZZ_SECONDS seconds (a clang build of its own)
 # Debian packages are installed only when missing, so a second run starts at once.
 
@@ -25,12 +26,14 @@ FUZZ_SECONDS   ?= 60
 FUZZ_TARGETS   := valueconv ingredientline
 FUZZ_FLAGS     := -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
 
-BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev libsqlite3-dev
+# libpq-dev: the data layer reads a PostgreSQL server's results through libpq, as it reads SQLite's through SQLite.
+BUILD_PACKAGES := cmake make g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev libbenchmark-dev libsqlite3-dev \
+                  libpq-dev
 RUN_PACKAGES   := fonts-arphic-uming fonts-wqy-microhei
 DATA_PACKAGES  := unzip
 # The server tests start a PostgreSQL cluster of their own (tests/server), so they need the server and Qt's driver.
 TEST_PACKAGES  := zip unzip poppler-utils fonts-arphic-uming clang-format postgresql libqt6sql6-psql
-BENCH_PACKAGES := xvfb pkg-config libxcb1-dev libxcb-damage0-dev
+BENCH_PACKAGES := xvfb pkg-config libxcb1-dev libxcb-damage0-dev postgresql libqt6sql6-psql
 BENCH_ARGS     ?=
 FUZZ_PACKAGES  := clang-14 libclang-rt-14-dev
 

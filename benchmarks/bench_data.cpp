@@ -127,23 +127,24 @@ void RegisterList(const std::string& name, const std::string& what, double targe
     }
 }
 
+} // namespace
+
+PackedNames ProgramPackedNames(Database& database, const QString& statement)
+{
+    PackedNames packed;
+    ReadNames(database, statement, {}, packed.text, packed.ends);
+    return packed;
+}
+
+namespace {
+
 // Every name packed into one text and an end each, as the program's name lists are filled: its packed walk
 // against raw SQLite decoding each name into the same buffer.
 void RegisterPackedNames(const QString& statement)
 {
-    struct Packed
-    {
-        QString text;
-        std::vector<qsizetype> ends;
-        bool operator==(const Packed&) const = default;
-    };
-    auto program = [statement](Database& database) {
-        Packed packed;
-        ReadNames(database, statement, {}, packed.text, packed.ends);
-        return packed;
-    };
+    auto program = [statement](Database& database) { return ProgramPackedNames(database, statement); };
     auto raw = [statement](sqlite3* database) {
-        Packed packed;
+        PackedNames packed;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         sqlite3_stmt* prepared = nullptr;
         sqlite3_prepare_v2(database, statement.toUtf8().constData(), -1, &prepared, nullptr);
@@ -405,8 +406,9 @@ void CloseDataConnections()
 
 void RegisterDataBenchmarks()
 {
-    RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序"_s);
-    RegisterPackedNames(u"select 名称 from 排序"_s);
+    // The full list, as the program asks for it.
+    RegisterList("names_all", "All names from 排序", 2.0, u"select 名称 from 排序 ORDER BY 名称"_s);
+    RegisterPackedNames(u"select 名称 from 排序 ORDER BY 名称"_s);
     RegisterLookups();
     const std::pair<const char*, const char*> orders[] = {{"order_calories", "卡路里"},
                                                           {"order_spiciness", "麻辣"},

@@ -330,9 +330,10 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// SQLite copies the text: a caller may pass one that ends with its statement, as the library's category does.
 void BindText(sqlite3_stmt* statement, int position, const std::string& text)
 {
-    sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 void Fill(const QString& path, int recipes)

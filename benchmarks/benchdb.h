@@ -8,7 +8,7 @@ namespace pomvale::bench {
 inline constexpr int kSizes[] = {1'000, 100'000, 1'000'000};
 
 // Raised whenever the generator would write different rows; a cached database of another version is made anew.
-inline constexpr int kGeneratorVersion = 1;
+inline constexpr int kGeneratorVersion = 2;
 
 // Where the generated databases are kept between runs (the build folder's benchdb/).
 QString CacheDirectory();

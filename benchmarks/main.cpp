@@ -1,4 +1,5 @@
-// pomvale-benchmarks: the data layer against raw SQLite, and refills of the recipe list against a bare list.
+// pomvale-benchmarks: the data layer against raw SQLite and, on a PostgreSQL server of its own, against raw libpq;
+// refills of the recipe list against a bare list.
 // The first run generates the benchmark databases into the build folder; later runs reuse them.
 #include "app/chinesefonts.h"
 #include "bench_data.h"
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     pomvale::InstallChineseFonts();
     pomvale::bench::RegisterDataBenchmarks();
     pomvale::bench::RegisterRefillBenchmarks();
+    pomvale::bench::RegisterServerBenchmarks();
     const int result = pomvale::bench::RunWithRatioTable(argc, argv);
     pomvale::bench::CloseDataConnections();
+    pomvale::bench::StopBenchmarkServer();
     return result;
 }

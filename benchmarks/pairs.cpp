@@ -102,10 +102,10 @@ private:
 
 } // namespace
 
-double PairTimer::ThreadSeconds()
+double PairTimer::Seconds() const
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(m_clock == Clock::Thread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 

@@ -13,10 +13,20 @@ namespace pomvale::bench {
 class PairTimer
 {
 public:
+    enum class Clock
+    {
+        // The CPU time of this thread, not the wall clock: the machine is shared, and another process's burst
+        // must not land on one side of a pair only. Everything timed here runs on this thread.
+        Thread,
+        // The wall clock, for work done mostly by another process (a database server) on this one's behalf.
+        Wall,
+    };
+
     // `unit`: "s", "ms" or "us"; `perCall`: how many operations one timed call does (the counters are per operation).
-    explicit PairTimer(const char* unit = "ms", double perCall = 1)
+    explicit PairTimer(const char* unit = "ms", double perCall = 1, Clock clock = Clock::Thread)
         : m_unit(unit)
         , m_perCall(perCall)
+        , m_clock(clock)
     {}
 
     template <typename Program, typename Baseline> void Sample(Program&& program, Baseline&& baseline)
@@ -44,19 +54,18 @@ public:
     static double Median(std::vector<double> values);
 
 private:
-    // The CPU time of this thread, not the wall clock: the machine is shared, and another process's burst
-    // must not land on one side of a pair only. Everything timed here runs on this thread.
-    static double ThreadSeconds();
+    double Seconds() const;
 
-    template <typename Work> static double Time(Work& work)
+    template <typename Work> double Time(Work& work) const
     {
-        const double start = ThreadSeconds();
+        const double start = Seconds();
         work();
-        return ThreadSeconds() - start;
+        return Seconds() - start;
     }
 
     std::string m_unit;
     double m_perCall;
+    Clock m_clock;
     std::vector<double> m_program;
     std::vector<double> m_baseline;
 };

@@ -19,6 +19,10 @@ QString Message(DatabaseFault fault)
         return u"数据库已损坏"_s;
     case DatabaseFault::ReadOnly:
         return u"数据库为只读，修改将无法保存"_s;
+    case DatabaseFault::Disconnected:
+        return u"数据库连接中断，请稍后重试"_s;
+    case DatabaseFault::Full:
+        return u"磁盘空间不足"_s;
     case DatabaseFault::None:
         break;
     }

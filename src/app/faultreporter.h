@@ -8,8 +8,9 @@ namespace pomvale {
 
 class PlatformServices;
 
-// Tells the user why the database refused a statement: busy, damaged or read-only. One message per user action,
-// however many statements of the action fail; the handler's own message for a failed change follows it.
+// Tells the user why the database refused a statement: busy, damaged, read-only, a full disk or, on a server, a
+// connection that broke. One message per user action, however many statements of the action fail; the handler's
+// own message for a failed change follows it.
 class FaultReporter : public QObject
 {
     Q_OBJECT

@@ -102,7 +102,7 @@ bool MainWindow::Initialise()
     m_ui->超级列表框1->move(176, 53);
     m_ui->分组框_菜谱添加->move(16, 52);
 
-    m_database.SetServer(m_settings.DatabaseHost, m_settings.DatabasePort);
+    m_database.SetServer(m_settings.DatabaseHost, m_settings.DatabasePort, m_settings.DatabaseOptions);
     if (!m_database.OpenDatabase(m_settings.DatabaseName(m_programDirectory), m_settings.DatabaseUser,
                                  m_settings.DatabasePassword)) {
         return false;

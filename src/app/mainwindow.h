@@ -38,6 +38,8 @@ public:
     // Test hooks: the program-wide state that no unit shows.
     ListMode CurrentListMode() const { return m_listMode; }
     QString ComposerLeadIngredient() const;
+    // The one connection, for tests that count its waits for a lock or limit the room it has on disk.
+    Database& ProgramDatabase() { return m_database; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -54,6 +54,7 @@ Settings Settings::Load(const QString& iniFile)
         {u"DatabasePassword"_s, &Settings::DatabasePassword},
         {u"DatabaseConnection"_s, &Settings::DatabaseConnection},
         {u"DatabaseHost"_s, &Settings::DatabaseHost},
+        {u"DatabaseOptions"_s, &Settings::DatabaseOptions},
         {u"PublisherName"_s, &Settings::PublisherName},
         {u"PublisherForumName"_s, &Settings::PublisherForumName},
         {u"PublisherHomePage"_s, &Settings::PublisherHomePage},

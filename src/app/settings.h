@@ -18,6 +18,9 @@ struct Settings
     QString DatabaseConnection;
     QString DatabaseHost;
     int DatabasePort = -1;
+    // For a server: the driver's connect options, "key=value;key=value" (for PostgreSQL any of libpq's connection
+    // parameters, such as sslmode=require;connect_timeout=3). SQLite ignores them.
+    QString DatabaseOptions;
 
     QString PublisherName;
     QString PublisherForumName;

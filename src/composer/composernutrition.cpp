@@ -1,6 +1,7 @@
 #include "composernutrition.h"
 
 #include "data/datagaps.h"
+#include "data/schema.h"
 #include "data/valueconv.h"
 #include "nutrition/nutritionfacts.h"
 #include "nutrition/nutritionwindow.h"
@@ -16,7 +17,12 @@ namespace pomvale {
 
 NutrientTotals ComposedTotals(Database& database, const QList<ComposerRow>& rows)
 {
-    NutrientTotals totals(ComposedTotalColumns(database));
+    const std::optional<QStringList> columns = ComposedTotalColumns(database);
+    NutrientTotals totals(columns.value_or(ComposerNutrients()));
+    if (!columns) {
+        totals.NoteFailedRead();
+        return totals;
+    }
     for (const ComposerRow& row : rows) {
         // An ingredient that has left the library, or has no reference weight, adds nothing; nor do grams that
         // are no number. The totals it is missing from say so.
@@ -46,6 +52,7 @@ ComposerNutrition::ComposerNutrition(Ui::MainWindow& ui, Database& database, Pla
     , m_database(database)
     , m_services(services)
     , m_grid(grid)
+    , m_link(ui.超级链接框_菜谱添加营养详情)
 {
     m_ui.超级链接框_菜谱添加营养详情->installEventFilter(this);
 }
@@ -65,7 +72,7 @@ void ComposerNutrition::ShowNutritionDetails()
 
 bool ComposerNutrition::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui.超级链接框_菜谱添加营养详情 && event->type() == QEvent::MouseButtonPress &&
+    if (watched == m_link && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ShowNutritionDetails();
         return true;

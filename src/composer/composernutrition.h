@@ -44,6 +44,8 @@ private:
     Database& m_database;
     PlatformServices& m_services;
     const ComposerGrid& m_grid;
+    // Kept apart from the form: events still arrive while the window takes its units down, after the form is gone.
+    const QObject* m_link;
 };
 
 } // namespace pomvale

@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,8 @@ struct Composition
     double energy = 0.0;
     bool empty = true;
     bool finite = true;
+    // A read behind the totals failed (the database busy, say): they are not whole, and are never stored.
+    bool readFailed = false;
 };
 
 Composition Compose(Database& database, const QList<ComposerRow>& rows)
@@ -63,32 +66,36 @@ Composition Compose(Database& database, const QList<ComposerRow>& rows)
         composition.totals << totals.ComposedValue(column);
     }
     composition.energy = totals.Value(u"能量"_s);
+    composition.readFailed = totals.LookupFailed();
     // Which totals leave an ingredient out goes with them, where the database keeps it.
-    if (HasColumn(database, u"菜谱"_s, DataGapsColumn())) {
+    const std::optional<bool> hasGaps = HasColumn(database, u"菜谱"_s, DataGapsColumn());
+    composition.readFailed = composition.readFailed || !hasGaps;
+    if (hasGaps.value_or(false)) {
         composition.columns << DataGapsColumn();
         composition.totals << DataGapsText(totals.Gaps());
     }
     return composition;
 }
 
-bool RecipeExists(Database& database, const QString& name)
+// Nothing when the lookup failed: whether the recipe is stored is then unknown.
+std::optional<bool> RecipeExists(Database& database, const QString& name)
 {
     ResultSet row = database.RunQuery(u"select 名称 from 菜谱 where 名称=?"_s, {name});
     row.MoveFirst();
     // The database may match names it considers equal; only the very same characters count as this recipe.
     const bool exists = ValueToText(row.ReadField(1)) == name;
     row.CloseResult();
-    return exists;
+    return row.Failed() ? std::nullopt : std::optional<bool>(exists);
 }
 
-qint64 HighestNumber(Database& database)
+std::optional<qint64> HighestNumber(Database& database)
 {
     ResultSet row = database.RunQuery(u"select MAX(编号) from 菜谱"_s);
     row.MoveFirst();
     // An empty table has no highest number; the first recipe then gets 1.
     const double highest = ValueToNumber(row.ReadField(1));
     row.CloseResult();
-    return qint64(std::trunc(highest));
+    return row.Failed() ? std::nullopt : std::optional<qint64>(qint64(std::trunc(highest)));
 }
 
 } // namespace
@@ -120,24 +127,40 @@ void ComposerSave::SaveComposedRecipe()
     const QString tip = Text(m_grid.HealthTip());
     // A recipe without ingredients, or with totals too large to be numbers, is not stored at all.
     const bool storable = !composition.empty && composition.finite;
+    // Whatever a save reads decides what it stores: a read that failed fails the whole save.
+    const std::optional<bool> exists = composition.readFailed ? std::nullopt : RecipeExists(m_database, name);
+    if (!exists) {
+        m_services.ShowMessage(UserMessage::AddFailed);
+        return;
+    }
 
-    if (!RecipeExists(m_database, name)) {
+    if (!*exists) {
         if (!storable) {
             m_services.ShowMessage(UserMessage::AddFailed);
             return;
         }
         QString failure;
+        bool nameTaken = false;
         {
             // The recipe and its sort row are one: a recipe without its sort row would be missing from the full
             // list, so either both are written or neither.
             ScopedTransaction transaction(m_database);
-            const qint64 number = HighestNumber(m_database) + 1;
+            // Looked up again under the write lock: another program may have saved a recipe of this name since
+            // the first look, and a second one of the name would show twice in every list.
+            const std::optional<bool> taken = RecipeExists(m_database, name);
+            const std::optional<qint64> highest = HighestNumber(m_database);
+            const qint64 number = highest.value_or(0) + 1;
             QVariantList recipe{number, name, composition.main, composition.side, composition.seasonings, method, tip};
             recipe << composition.totals;
-            if (!m_database.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
-                                                 composition.columns.join(u", "_s) + u") values ("_s +
-                                                 QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
-                                             recipe)) {
+            if (!taken || !highest) {
+                failure = UserMessage::AddFailed;
+            } else if (*taken) {
+                nameTaken = true;
+            } else if (!m_database.ExecuteStatement(
+                           u"insert into 菜谱 (编号, 名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, "_s +
+                               QuotedNames(composition.columns) + u") values ("_s +
+                               QStringList(recipe.size(), u"?"_s).join(u", "_s) + u")"_s,
+                           recipe)) {
                 failure = UserMessage::AddFailed;
             } else if (!m_database.ExecuteStatement(
                            u"insert into 排序 (编号, 名称, 卡路里, 麻辣, 养颜, 难易) values (?, ?, ?, ?, ?, ?)"_s,
@@ -150,9 +173,13 @@ void ComposerSave::SaveComposedRecipe()
             m_services.ShowMessage(failure);
             return;
         }
-        const bool favourite = m_database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
-        m_services.ShowMessage(favourite ? UserMessage::Added : kFavouriteFailed);
-        return;
+        if (!nameTaken) {
+            // A write of its own: a favourite that cannot be added leaves the stored recipe as it is.
+            const bool favourite = m_database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
+            m_services.ShowMessage(favourite ? UserMessage::Added : kFavouriteFailed);
+            return;
+        }
+        // Nothing was written: the recipe that appeared meanwhile is the user's to overwrite or keep.
     }
 
     if (!m_services.AskYesNo(u"菜谱已经存在，确认添加？"_s)) {
@@ -167,7 +194,7 @@ void ComposerSave::SaveComposedRecipe()
         ScopedTransaction transaction(m_database);
         QStringList assignments{u"主料=?"_s, u"辅料=?"_s, u"调料=?"_s, u"烹饪方法=?"_s, u"健康提示=?"_s};
         for (const QString& column : composition.columns) {
-            assignments << column + u"=?"_s;
+            assignments << QuotedName(column) + u"=?"_s;
         }
         QVariantList recipe{composition.main, composition.side, composition.seasonings, method, tip};
         recipe << composition.totals << name;

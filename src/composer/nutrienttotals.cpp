@@ -20,14 +20,19 @@ NutrientTotals::NutrientTotals(const QStringList& columns)
     m_values.assign(m_columns.size(), 0.0);
     m_recorded.assign(m_columns.size(), false);
     m_missing.assign(m_columns.size(), {});
-    m_lookup = u"select 重量, "_s + m_columns.join(u", "_s) + u" from 营养库 where 名称=?"_s;
+    m_lookup = u"select 重量, "_s + QuotedNames(m_columns) + u" from 营养库 where 名称=?"_s;
 }
 
 bool NutrientTotals::AddIngredient(Database& database, const QString& name, double grams)
 {
     ResultSet row = database.RunPreparedQuery(m_lookup, {name});
     row.MoveFirst();
-    const double weight = row.IsAfterLast() ? 0.0 : ValueToNumber(row.ReadField(1));
+    if (row.IsAfterLast()) {
+        m_lookupFailed = m_lookupFailed || row.Failed();
+        AddUncounted(name);
+        return false;
+    }
+    const double weight = ValueToNumber(row.ReadField(1));
     if (weight == 0.0) {
         AddUncounted(name);
         return false;
@@ -96,12 +101,16 @@ QList<std::pair<QString, QStringList>> NutrientTotals::Gaps() const
     return gaps;
 }
 
-QStringList ComposedTotalColumns(Database& database)
+std::optional<QStringList> ComposedTotalColumns(Database& database)
 {
+    ResultSet library = database.RunQuery(u"select * from 营养库 where 1=0"_s);
+    library.MoveFirst();
+    if (library.Failed()) {
+        return std::nullopt;
+    }
     QStringList columns = ComposerNutrients();
-    const QSqlRecord library = database.Connection().record(u"营养库"_s);
     for (const QString& column : RecipeNutrients()) {
-        if (!columns.contains(column) && library.contains(column)) {
+        if (!columns.contains(column) && library.HasColumn(column)) {
             columns << column;
         }
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     // Looks the ingredient up in 营养库 by name and adds its share. An ingredient that is not in the library,
     // or whose reference weight is 0 or empty, adds nothing and gives false: a division by zero would only
     // turn every total into nonsense. Either way, every total it adds nothing to for want of a value names it
-    // as missing.
+    // as missing. A lookup that fails also adds nothing, gives false and is remembered.
     bool AddIngredient(Database& database, const QString& name, double grams);
     // An ingredient whose amount is unknown: it adds nothing, and every total names it as missing.
     void AddUncounted(const QString& name);
@@ -33,6 +34,11 @@ public:
     double Value(const QString& column) const;
     // Whether any ingredient added so far had a value in that column; a total nobody recorded is no total.
     bool IsRecorded(const QString& column) const;
+    // Whether a lookup failed (the database busy, say), rather than finding nothing: the totals then lack that
+    // ingredient and must not be stored as if they were whole.
+    bool LookupFailed() const { return m_lookupFailed; }
+    // A read the totals depend on failed elsewhere (the library's columns, say): they are not whole either.
+    void NoteFailedRead() { m_lookupFailed = true; }
     // The value a composed recipe stores: the composer's own 22 always, as it has always written them, and any
     // other total only when some ingredient recorded it, since an empty column is better than a false 0.
     QVariant ComposedValue(const QString& column) const;
@@ -48,12 +54,14 @@ private:
     QString m_lookup;
     std::vector<double> m_values;
     std::vector<bool> m_recorded;
+    bool m_lookupFailed = false;
     std::vector<QStringList> m_missing;
 };
 
 // The columns a composed recipe totals: the composer's 22, then every other recipe nutrient the library holds,
-// so a composed recipe shows as full a nutrient panel as the library allows.
-QStringList ComposedTotalColumns(Database& database);
+// so a composed recipe shows as full a nutrient panel as the library allows. Nothing when the library's columns
+// could not be read: the recipe would silently lack every total beyond the 22.
+std::optional<QStringList> ComposedTotalColumns(Database& database);
 
 // One ingredient entry of a recipe text: the name, a space, the grams, "克" and a closing space.
 QString IngredientEntry(const QString& name, const QString& grams);

@@ -163,6 +163,11 @@ BackupOutcome BackUpDatabase(sqlite3* source)
         qCWarning(lcSql).noquote() << "cannot back up" << database << "| the database is busy";
         return BackupOutcome::Busy;
     }
+    if ((code & 0xff) == SQLITE_FULL) {
+        qCWarning(lcBackup).noquote() << "cannot back up" << database << "to" << target << "| the disk is full"
+                                      << "| the change is refused until there is room";
+        return BackupOutcome::Full;
+    }
     qCWarning(lcBackup).noquote() << "cannot back up" << database << "to" << target << "|" << failure
                                   << "| the change goes ahead; the backup is tried again before the next one";
     return BackupOutcome::Failed;

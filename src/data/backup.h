@@ -20,6 +20,7 @@ enum class BackupOutcome
     Done,
     Busy,    // another program holds the database locked; nothing was copied
     Damaged, // the copy failed its check: the database itself is damaged, and every backup was kept
+    Full,    // the disk had no room for the copy; no backup was lost
     Failed,  // logged (pomvale.backup); no backup was lost
 };
 

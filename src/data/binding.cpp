@@ -7,10 +7,7 @@
 
 namespace pomvale::detail {
 
-namespace {
-
-// As Qt's driver decides it: a value of a type whose own null state says so is NULL too.
-bool IsNull(const QVariant& value)
+bool IsNullValue(const QVariant& value)
 {
     if (value.isNull()) {
         return true;
@@ -31,6 +28,8 @@ bool IsNull(const QVariant& value)
     }
 }
 
+namespace {
+
 int BindText(sqlite3_stmt* statement, int position, const QString& text)
 {
     return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
@@ -47,7 +46,7 @@ void BindQt(QSqlQuery& query, const QVariantList& parameters)
 
 int BindSqlite(sqlite3_stmt* statement, int position, const QVariant& value)
 {
-    if (IsNull(value)) {
+    if (IsNullValue(value)) {
         return sqlite3_bind_null(statement, position);
     }
     switch (value.typeId()) {

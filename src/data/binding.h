@@ -10,6 +10,9 @@ struct sqlite3_stmt;
 
 namespace pomvale::detail {
 
+// As Qt's drivers decide it: an empty value is NULL, and so is a value of a type whose own null state says so.
+bool IsNullValue(const QVariant& value);
+
 // Binds the values in order, one to each "?" of a query Qt's driver runs.
 void BindQt(QSqlQuery& query, const QVariantList& parameters);
 

@@ -16,12 +16,14 @@
 #include <memory>
 #include <vector>
 
+struct pg_conn;
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace pomvale {
 
 namespace detail {
+class PostgresCursor;
 class QtCursor;
 class SqliteCursor;
 struct SqliteStatement;
@@ -38,13 +40,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcBackup)
 enum class DatabaseFault
 {
     None,
-    Busy,     // another program holds the file locked
-    Damaged,  // the file is corrupt, or is no longer a database
-    ReadOnly, // the file or its folder cannot be written
+    Busy,         // another program holds the file (or, on a server, the rows or tables) locked
+    Damaged,      // the file is corrupt, or is no longer a database
+    ReadOnly,     // the file or its folder cannot be written, or the server's role may only read
+    Full,         // the disk has no room for the change, or for the backup made before it
+    Disconnected, // the connection to the database server has been lost
 };
 
 // The fault behind an error of the SQLite driver, from SQLite's result code (primary or extended).
 DatabaseFault ClassifySqliteError(const QSqlError& error);
+// The fault behind an error of a PostgreSQL server, from its SQLSTATE, on a connection that still stands.
+DatabaseFault ClassifyPostgresError(const QString& sqlState);
 
 // The program's one connection. Every value from outside the program travels as a bound parameter
 // ("?" placeholders, in order); only names from fixed sets are ever joined into a statement's text.
@@ -62,13 +68,30 @@ DatabaseFault ClassifySqliteError(const QSqlError& error);
 // - before the first change of each run of a database opened with OpenDatabase(), the file is backed up beside
 //   itself (BackUpDatabase(): "<file>.bak" and older generations), just before the change takes its lock. A copy
 //   that fails its check means the database is damaged: the backups are kept and the change is refused as
-//   Damaged. A backup that fails for another reason is logged (pomvale.backup), does not stop the change, and is
-//   tried again before the next change;
+//   Damaged. A disk too full for the copy refuses the change as Full: the user learns at once why nothing can be
+//   saved, and nothing is written without a backup. A backup that fails for another reason is logged
+//   (pomvale.backup), does not stop the change, and is tried again before the next change;
 // - once a statement or the backup's check has found the file damaged, every later change is refused as Damaged:
 //   writing on could spread the damage;
 // - every statement that fails, read or change, is logged (pomvale.sql), and a read's ResultSet::Failed() tells
 //   its failure apart from an empty answer;
-// - a statement refused because the file is busy, damaged or read-only is told to the fault reporter.
+// - a statement refused because the file is busy, damaged or read-only, or the disk is full, is told to the fault
+//   reporter.
+//
+// For a PostgreSQL server (driver QPSQL) the statements go through libpq on the connection Qt's driver opened, for
+// the same reason; the values are those of the SQLite road (whole numbers as qlonglong, the others as double).
+// What a server needs instead:
+// - the connection gives up after 2 s when the server cannot be reached or does not answer, and TCP keepalives
+//   and a send timeout find a network that has gone away (each can be changed through the connect options);
+// - a statement waits at most 750 ms for a row or table another client holds (lock_timeout), and once one has
+//   found it busy, the rest of the action fails at once without running;
+// - a connection that breaks fails the action's statements at once, told as Disconnected; the first statement of
+//   a later action (after ActionEnded(), or once control has been back at the event loop) connects again;
+// - a ScopedTransaction takes the program's write lock on the database (an advisory lock, held to the end of the
+//   transaction) as SQLite's BEGIN IMMEDIATE takes the file's: two desks' saves run one after the other, and a
+//   save that looks up a name inside its transaction sees every save that ended before it;
+// - a role that may not insert, update and delete in the program's tables opens read-only, told as ReadOnly.
+// SQLite's own machinery (the backup, the busy handler's budget, BEGIN IMMEDIATE) stays with SQLite.
 class Database
 {
 public:
@@ -85,14 +108,22 @@ public:
     // or folder the program may not write opens read-only, and the fault reporter hears ReadOnly; every change then
     // fails as ReadOnly while reads work.
     // A database that another program holds locked, or that is damaged, fails and the reporter hears why.
+    // For a server, `path` is the database's name; an empty `user` or `password` is left to libpq, which then
+    // takes PGUSER or the login name, and PGPASSWORD or ~/.pgpass.
     bool OpenDatabase(const QString& path, const QString& user, const QString& password);
     // Creates a new SQLite file (it must not exist yet) and opens it; used by the tools that build databases.
-    // Such a database is never backed up.
-    bool CreateDatabase(const QString& path);
-    // For a database server; SQLite and ODBC ignore it.
-    void SetServer(const QString& host, int port);
+    // Such a database is never backed up. On a server it connects to an existing database without looking for
+    // the program's tables, so that CreateSchema() can make them.
+    bool CreateDatabase(const QString& path, const QString& user = {}, const QString& password = {});
+    // For a database server: its host (or the folder of its Unix socket), its port (-1: the default) and the
+    // driver's connect options ("key=value;key=value", for PostgreSQL any of libpq's connection parameters, such as
+    // sslmode=require;connect_timeout=3), which come after the program's own and so win over them. SQLite ignores
+    // all three.
+    void SetServer(const QString& host, int port, const QString& options = {});
     bool IsOpen() const;
     void Close();
+    // The Qt driver's name: QSQLITE, QPSQL ...
+    QString Driver() const { return m_driver; }
 
     // A failed statement gives a result whose Failed() is true; it is logged, and the reporter hears why when the
     // cause is one the user can act on.
@@ -104,13 +135,23 @@ public:
     // SQLite prepare it each time.
     ResultSet RunPreparedQuery(const QString& statement, const QVariantList& parameters = {});
     // Ends a select that needs no more than `rows` rows, so the database stops sorting and reading there: " LIMIT n"
-    // for SQLite, nothing for the drivers whose engines may not know the clause. A walk over the result still has
-    // to stop after `rows` rows itself.
+    // for SQLite and PostgreSQL, nothing for the drivers whose engines may not know the clause. A walk over the
+    // result still has to stop after `rows` rows itself.
     QString RowLimitClause(int rows) const;
+    // The order after "ORDER BY column" that lists the highest value first and NULL last, as SQLite's " DESC"
+    // does by itself: PostgreSQL puts NULL first unless told " DESC NULLS LAST".
+    QString DescendingOrder() const;
+    // The same for the lowest value first, after NULL: nothing for SQLite, " NULLS FIRST" for PostgreSQL. The
+    // program's indexes sort so on both, so either engine reads such an order from the index.
+    QString AscendingOrder() const;
+    // The comparison of a keyword search, with a space on either side, for "column" + LikeOperator() + "?":
+    // SQLite's LIKE ignores the case of ASCII letters and of nothing else. PostgreSQL's LIKE heeds every case, so
+    // there it is ILIKE in the collation "C", which folds ASCII letters alone: the same rows match on both.
+    QString LikeOperator() const;
     // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
 
-    // The reporter hears Busy, Damaged and ReadOnly refusals; an empty one stops the telling.
+    // The reporter hears Busy, Damaged, ReadOnly and Full refusals; an empty one stops the telling.
     void SetFaultReporter(FaultReporter reporter);
     // Marks the end of one user action: the next action has the whole wait for a busy database again.
     void ActionEnded();
@@ -125,6 +166,7 @@ public:
 
 private:
     friend class ScopedTransaction;
+    friend class detail::PostgresCursor;
     friend class detail::QtCursor;
     friend class detail::SqliteCursor;
     enum class Transaction
@@ -135,6 +177,28 @@ private:
     };
 
     bool Open(const QString& name, const QString& options, const QString& user, const QString& password);
+    // The connection to the server, with the session set up; false when the server cannot be reached.
+    bool ConnectToServer();
+    // Whether the read-only notice is due: the role lacks a privilege a change needs, or the session only reads.
+    bool ServerAllowsChanges();
+    // False, with the statement refused and told, when it must not reach the server: the connection broke in
+    // this action, or a statement of this action found the database busy. A connection broken in an earlier
+    // action is made again first.
+    bool MayReachServer(const QString& statement);
+    ResultSet RunOnServer(const QString& statement, const QVariantList& parameters, bool keep);
+    // After a read found the connection broken: true when a new one is made and the read may run again.
+    bool ConnectAgainForRead();
+    bool ExecuteOnServer(const QString& statement, const QVariantList& parameters);
+    // Runs a statement of the connection's own (session settings, transaction control, the write lock) that takes
+    // no values and gives no rows. A failure is logged, and `fault` gets its kind; the caller reports it.
+    bool RunServerControl(const char* statement, DatabaseFault* fault = nullptr);
+    // Ends the connection itself; what is known about the database (read-only, damaged …) stays.
+    void CloseConnection();
+    bool IsServer() const;
+    // Runs `work` once control is back at the event loop, where one action has ended.
+    void AfterThisAction(std::function<void()> work);
+    DatabaseFault NoteServerFailure(const QString& statement, const QString& sqlState, const QString& message);
+    bool InOpenTransaction() const;
     std::shared_ptr<detail::SqliteStatement> Prepare(const QString& statement, bool keep);
     ResultSet Run(const std::shared_ptr<detail::SqliteStatement>& statement, const QVariantList& parameters);
     void ReportStepFailure(sqlite3_stmt* statement);
@@ -160,7 +224,19 @@ private:
     QSqlDatabase m_connection;
     QString m_host;
     int m_port = -1;
+    QString m_options;
     sqlite3* m_sqlite = nullptr;
+    pg_conn* m_server = nullptr;
+    // What OpenDatabase() was given, so that a broken connection can be made again. Never logged.
+    QString m_name;
+    QString m_user;
+    QString m_password;
+    bool m_disconnected = false;
+    bool m_mayReconnect = false;
+    bool m_reconnectTried = false; // a read of this action has connected again
+    // Kept statements on the server: the statement's text and the name the server knows it by.
+    QHash<QString, QByteArray> m_serverPrepared;
+    int m_serverStatements = 0;
     bool m_readOnly = false;
     bool m_damaged = false;
     bool m_backupWanted = false;

@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
+struct pg_result;
 struct sqlite3_stmt;
 
 namespace pomvale {
@@ -18,7 +20,7 @@ class Database;
 
 namespace detail {
 
-// Where a result's rows come from: Qt's query classes, or SQLite itself.
+// Where a result's rows come from: Qt's query classes, SQLite itself, or a PostgreSQL server's answer.
 class ResultCursor
 {
 public:
@@ -105,6 +107,45 @@ private:
     Position m_position = Position::BeforeFirst;
     // Decodes as QString::fromUtf8 does: each text on its own, a leading byte order mark dropped, invalid bytes
     // replaced.
+    mutable QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+// The whole answer of a server, as libpq holds it once the statement has run: walking it reads no more from the
+// server, and the connection is free for other statements while it lasts.
+class PostgresCursor final : public ResultCursor
+{
+public:
+    // Takes the answer over; it is freed with the cursor.
+    explicit PostgresCursor(pg_result* result);
+    ~PostgresCursor() override;
+    PostgresCursor(const PostgresCursor&) = delete;
+    PostgresCursor& operator=(const PostgresCursor&) = delete;
+
+    void MoveFirst() override;
+    bool IsAfterLast() const override { return m_row < 0 || m_row >= m_rows; }
+    int ColumnCount() const override { return int(m_kinds.size()); }
+    QVariant Value(int index) const override;
+    QString Text(int index) const override;
+    void AppendText(int index, QString& text) const override;
+    int IndexOf(const QString& column) const override;
+    void MoveNext() override { ++m_row; }
+
+    // How a column's values are read, by the column's type on the server.
+    enum class Kind
+    {
+        Integer,
+        Real,
+        Truth,
+        Bytes,
+        Text,
+    };
+
+private:
+    pg_result* m_result;
+    int m_rows;
+    int m_row = -1;
+    std::vector<Kind> m_kinds;
+    // As SqliteCursor's: each text on its own, a leading byte order mark dropped, invalid bytes replaced.
     mutable QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 

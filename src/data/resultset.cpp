@@ -248,6 +248,11 @@ void ResultSet::AppendText(int position, QString& text) const
     }
 }
 
+bool ResultSet::HasColumn(const QString& column) const
+{
+    return m_cursor && m_cursor->IndexOf(column) >= 0;
+}
+
 void ResultSet::MoveNext()
 {
     if (!IsAfterLast()) {

@@ -40,6 +40,9 @@ public:
     // Appends that same text to `text`. SQLite's texts are decoded straight into it, so a walk that packs many
     // names into one text makes no text of its own per row.
     void AppendText(int position, QString& text) const;
+    // Whether the result has a column of that name, matched as ReadField() matches it. Known as soon as the
+    // statement has run, with or without rows; false for a failed statement.
+    bool HasColumn(const QString& column) const;
     void MoveNext();
     void CloseResult();
     // True when the statement did not run, or a row could not be read and the walk ended early; false when it

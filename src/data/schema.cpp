@@ -2,8 +2,7 @@
 
 #include "database.h"
 #include "datagaps.h"
-
-#include <QSqlRecord>
+#include "resultset.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,13 +15,64 @@ QStringList Split(QStringView list)
     return list.toString().split(u',');
 }
 
-QString NumberColumns(const QStringList& columns)
+bool IsPostgres(const QString& driver)
+{
+    return driver == u"QPSQL"_s;
+}
+
+// A column as the SQLite schema declares it: its name and INTEGER, REAL or TEXT.
+QString ColumnDefinition(const QString& driver, const QString& definition)
+{
+    const qsizetype space = definition.lastIndexOf(u' ');
+    const QString name = definition.left(space);
+    const QString type = definition.mid(space + 1);
+    if (!IsPostgres(driver)) {
+        return definition;
+    }
+    if (type == u"INTEGER"_s) {
+        return QuotedName(name) + u" bigint"_s;
+    }
+    if (type == u"REAL"_s) {
+        return QuotedName(name) + u" double precision"_s;
+    }
+    return QuotedName(name) + u" text COLLATE \"C\""_s;
+}
+
+// CREATE TABLE from the name and the columns, each "name TYPE" as SQLite declares it.
+QString CreateTable(const QString& driver, const QString& table, const QStringList& columns)
+{
+    QStringList definitions;
+    for (const QString& column : columns) {
+        definitions << ColumnDefinition(driver, column.trimmed());
+    }
+    return u"CREATE TABLE "_s + (IsPostgres(driver) ? QuotedName(table) : table) + u" ("_s + definitions.join(u", "_s) +
+           u")"_s;
+}
+
+QStringList NumberColumns(const QStringList& columns)
 {
     QStringList definitions;
     for (const QString& column : columns) {
         definitions << column + u" REAL"_s;
     }
-    return definitions.join(u", "_s);
+    return definitions;
+}
+
+// CREATE INDEX from its name, its table and its keys ("卡路里 DESC, 名称") as SQLite declares them. PostgreSQL
+// sorts NULL above every value unless told otherwise; SQLite below, and the program's orders follow SQLite.
+QString CreateIndex(const QString& driver, const QString& index, const QString& table, const QString& keys)
+{
+    if (!IsPostgres(driver)) {
+        return u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(index, table, keys);
+    }
+    QStringList quoted;
+    for (const QString& key : keys.split(u", "_s)) {
+        const bool descending = key.endsWith(u" DESC"_s);
+        const QString column = descending ? key.chopped(5) : key;
+        quoted << QuotedName(column) + (descending ? u" DESC NULLS LAST"_s : u" NULLS FIRST"_s);
+    }
+    return u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)"_s.arg(QuotedName(index), QuotedName(table),
+                                                             quoted.join(u", "_s));
 }
 
 } // namespace
@@ -53,43 +103,62 @@ bool IsRecipeNutrient(const QString& column)
     return RecipeNutrients().contains(column);
 }
 
-QStringList SchemaStatements()
+QString QuotedName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString QuotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names) {
+        quoted << QuotedName(name);
+    }
+    return quoted.join(u", "_s);
+}
+
+QStringList SchemaStatements(const QString& driver)
 {
     QStringList libraryNutrients = RecipeNutrients();
     libraryNutrients.removeOne(u"能量"_s);
     const QStringList tables{
         // The completeness of the totals comes last: the program reads it where it is there and works without it.
-        u"CREATE TABLE 菜谱 (编号 INTEGER, 名称 TEXT, 主料 TEXT, 辅料 TEXT, 调料 TEXT, 烹饪方法 TEXT, 健康提示 TEXT, "_s +
-            NumberColumns(RecipeNutrients()) + u", "_s + DataGapsColumn() + u" TEXT)"_s,
-        u"CREATE TABLE 排序 (编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER)"_s,
+        CreateTable(
+            driver, u"菜谱"_s,
+            u"编号 INTEGER, 名称 TEXT, 主料 TEXT, 辅料 TEXT, 调料 TEXT, 烹饪方法 TEXT, 健康提示 TEXT"_s.split(u',') +
+                NumberColumns(RecipeNutrients()) + QStringList{DataGapsColumn() + u" TEXT"_s}),
+        CreateTable(driver, u"排序"_s,
+                    u"编号 INTEGER, 名称 TEXT, 卡路里 REAL, 麻辣 INTEGER, 养颜 INTEGER, 难易 INTEGER"_s.split(u',')),
         // The library carries every recipe nutrient, not only the composer's 22, so that recipe totals built
         // from it can fill the other columns too.
-        u"CREATE TABLE 营养库 (种类 TEXT, 名称 TEXT, 能量 REAL, 重量 REAL, 食疗作用 TEXT, 烹饪指导 TEXT, 营养分析 "
-        u"TEXT, "
-        u"适合人群 TEXT, 食物相克 TEXT, "_s +
-            NumberColumns(libraryNutrients) + u")"_s,
-        u"CREATE TABLE 菜谱收藏 (名称 TEXT)"_s,
-        u"CREATE TABLE 原料收藏 (名称 TEXT)"_s,
+        CreateTable(driver, u"营养库"_s,
+                    u"种类 TEXT, 名称 TEXT, 能量 REAL, 重量 REAL, 食疗作用 TEXT, 烹饪指导 TEXT, 营养分析 TEXT, "
+                    u"适合人群 TEXT, 食物相克 TEXT"_s.split(u',') +
+                        NumberColumns(libraryNutrients)),
+        CreateTable(driver, u"菜谱收藏"_s, {u"名称 TEXT"_s}),
+        CreateTable(driver, u"原料收藏"_s, {u"名称 TEXT"_s}),
     };
-    return tables + IndexStatements();
+    return tables + IndexStatements(driver);
 }
 
-QStringList IndexStatements()
+QStringList IndexStatements(const QString& driver)
 {
     return {
-        u"CREATE INDEX IF NOT EXISTS 菜谱_名称 ON 菜谱 (名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 排序_名称 ON 排序 (名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 营养库_名称 ON 营养库 (名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 营养库_种类 ON 营养库 (种类)"_s,
-        u"CREATE INDEX IF NOT EXISTS 菜谱收藏_名称 ON 菜谱收藏 (名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 原料收藏_名称 ON 原料收藏 (名称)"_s,
+        CreateIndex(driver, u"菜谱_名称"_s, u"菜谱"_s, u"名称"_s),
+        CreateIndex(driver, u"排序_名称"_s, u"排序"_s, u"名称"_s),
+        CreateIndex(driver, u"营养库_名称"_s, u"营养库"_s, u"名称"_s),
+        CreateIndex(driver, u"营养库_种类"_s, u"营养库"_s, u"种类"_s),
+        CreateIndex(driver, u"菜谱收藏_名称"_s, u"菜谱收藏"_s, u"名称"_s),
+        CreateIndex(driver, u"原料收藏_名称"_s, u"原料收藏"_s, u"名称"_s),
         // The four sort orders and the energy bands read only names, so each key carries the name and the
         // list comes from the index alone: no table read, no sort. Equal keys list by name.
-        u"CREATE INDEX IF NOT EXISTS 排序_卡路里 ON 排序 (卡路里 DESC, 名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 排序_麻辣 ON 排序 (麻辣 DESC, 名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 排序_养颜 ON 排序 (养颜 DESC, 名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 排序_难易 ON 排序 (难易 DESC, 名称)"_s,
-        u"CREATE INDEX IF NOT EXISTS 菜谱_能量 ON 菜谱 (能量, 名称)"_s,
+        CreateIndex(driver, u"排序_卡路里"_s, u"排序"_s, u"卡路里 DESC, 名称"_s),
+        CreateIndex(driver, u"排序_麻辣"_s, u"排序"_s, u"麻辣 DESC, 名称"_s),
+        CreateIndex(driver, u"排序_养颜"_s, u"排序"_s, u"养颜 DESC, 名称"_s),
+        CreateIndex(driver, u"排序_难易"_s, u"排序"_s, u"难易 DESC, 名称"_s),
+        CreateIndex(driver, u"菜谱_能量"_s, u"菜谱"_s, u"能量, 名称"_s),
     };
 }
 
@@ -100,7 +169,7 @@ QString SchemaProbeStatement()
     QStringList columns;
     const auto add = [&columns](const QString& table, const QStringList& names) {
         for (const QString& name : names) {
-            columns << table + u'.' + name;
+            columns << QuotedName(table) + u'.' + QuotedName(name);
         }
     };
     add(u"菜谱"_s, QStringList{u"编号"_s, u"名称"_s, u"主料"_s, u"辅料"_s, u"调料"_s, u"烹饪方法"_s, u"健康提示"_s} +
@@ -111,7 +180,8 @@ QString SchemaProbeStatement()
                          ComposerNutrients());
     add(u"菜谱收藏"_s, {u"名称"_s});
     add(u"原料收藏"_s, {u"名称"_s});
-    return u"select "_s + columns.join(u", "_s) + u" from 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 where 1=0"_s;
+    return u"select "_s + columns.join(u", "_s) + u" from "_s +
+           QuotedNames({u"菜谱"_s, u"排序"_s, u"营养库"_s, u"菜谱收藏"_s, u"原料收藏"_s}) + u" where 1=0"_s;
 }
 
 namespace {
@@ -130,22 +200,33 @@ bool ExecuteAll(Database& database, const QStringList& statements)
 
 bool CreateSchema(Database& database)
 {
-    return ExecuteAll(database, SchemaStatements());
+    return ExecuteAll(database, SchemaStatements(database.Driver()));
 }
 
 bool UpgradeSchema(Database& database)
 {
     ScopedTransaction transaction(database);
     QStringList statements;
-    if (!HasColumn(database, u"菜谱"_s, DataGapsColumn())) {
-        statements << u"ALTER TABLE 菜谱 ADD COLUMN "_s + DataGapsColumn() + u" TEXT"_s;
+    const std::optional<bool> hasGaps = HasColumn(database, u"菜谱"_s, DataGapsColumn());
+    if (!hasGaps) {
+        return false;
     }
-    return ExecuteAll(database, statements + IndexStatements()) && transaction.Commit();
+    if (!*hasGaps) {
+        statements << u"ALTER TABLE "_s + QuotedName(u"菜谱"_s) + u" ADD COLUMN "_s + QuotedName(DataGapsColumn()) +
+                          (database.Driver() == u"QPSQL"_s ? u" text COLLATE \"C\""_s : u" TEXT"_s);
+    }
+    return ExecuteAll(database, statements + IndexStatements(database.Driver())) && transaction.Commit();
 }
 
-bool HasColumn(Database& database, const QString& table, const QString& column)
+std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column)
 {
-    return database.Connection().record(table).contains(column);
+    // Through the program's own connection, as any read: a look that fails is told and is no answer. (Qt's
+    // schema lookup runs beside it, says nothing of a busy file and takes a broken server connection for closed.)
+    ResultSet columns = database.RunQuery(u"select * from "_s + QuotedName(table) + u" where 1=0"_s);
+    if (columns.Failed()) {
+        return std::nullopt;
+    }
+    return columns.HasColumn(column);
 }
 
 } // namespace pomvale

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pomvale {
 
 class Database;
@@ -16,20 +18,31 @@ QStringList ComposerNutrients();
 
 bool IsRecipeNutrient(const QString& column);
 
-// The five tables' creation statements, indexes included, in the order they run.
-QStringList SchemaStatements();
+// A table or column name as a statement names it: in double quotes, so every engine takes it exactly as written.
+// PostgreSQL folds the ASCII letters of an unquoted name to lower case (维生素A would be read as 维生素a and not be
+// found); SQLite and PostgreSQL both read a quoted name as it is. Names of Chinese characters alone need no quotes.
+QString QuotedName(const QString& name);
+// The names quoted and joined by ", ", as a statement's column list.
+QString QuotedNames(const QStringList& names);
+
+// The five tables' creation statements, indexes included, in the order they run, for a database of `driver`.
+// SQLite gets them as the program has always made them. PostgreSQL gets the same tables and indexes with every
+// name quoted, with types that give back what SQLite gives (whole numbers as bigint, the other numbers as
+// double precision, since its real is a single-precision float), texts compared byte by byte as SQLite compares
+// them (collation "C"), and indexes that sort NULL below every value, as SQLite always does.
+QStringList SchemaStatements(const QString& driver = QStringLiteral("QSQLITE"));
 // The indexes alone, each created only when missing, so they also bring an older database up to date.
-QStringList IndexStatements();
+QStringList IndexStatements(const QString& driver = QStringLiteral("QSQLITE"));
 // One cheap query that fails unless every table and column the program reads is there. The completeness column of
 // the recipe table is not among them: a database from an older version works without it.
 QString SchemaProbeStatement();
 
-// Creates the five tables in an open, empty database. False when any statement fails.
+// Creates the five tables in an open, empty database of the connection's driver. False when any statement fails.
 bool CreateSchema(Database& database);
 // Brings an open program database from an older version up to date, all or nothing: adds the completeness column
 // of the recipe table and the indexes it lacks. False when any statement fails.
 bool UpgradeSchema(Database& database);
-// Whether the table has the column, as the driver reads the table's definition.
-bool HasColumn(Database& database, const QString& table, const QString& column);
+// Whether the table has the column; nothing when the table could not be read.
+std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column);
 
 } // namespace pomvale

@@ -32,6 +32,16 @@ std::optional<Amounts> ReadAmounts(const Ui::MainWindow& ui)
     return Amounts{*energy, *portion};
 }
 
+// Nothing when the lookup failed: whether the name is stored is then unknown, and nothing is written.
+std::optional<bool> IngredientExists(Database& database, const QString& name)
+{
+    ResultSet existing = database.RunQuery(u"select 名称 from 营养库 where 名称=?"_s, {name});
+    existing.MoveFirst();
+    const bool exists = !existing.IsAfterLast();
+    existing.CloseResult();
+    return existing.Failed() ? std::nullopt : std::optional<bool>(exists);
+}
+
 } // namespace
 
 IngredientEntryPanel::IngredientEntryPanel(Ui::MainWindow& ui, Database& database, PlatformServices& services,
@@ -69,17 +79,14 @@ void IngredientEntryPanel::OnAddClicked()
         m_services.ShowMessage(UserMessage::Incomplete);
         return;
     }
-    ResultSet existing = m_database.RunQuery(u"select 名称 from 营养库 where 名称=?"_s, {name});
-    existing.MoveFirst();
-    const bool exists = !existing.IsAfterLast();
-    existing.CloseResult();
-
-    if (exists) {
+    const std::optional<bool> exists = IngredientExists(m_database, name);
+    const Addition addition = exists == false ? AddIngredient(name) : Addition::Failed;
+    if (exists == true || addition == Addition::NameTaken) {
         if (m_services.AskYesNo(u"原料已经存在，确认添加？"_s) && !ChangeIngredient(name)) {
             m_services.ShowMessage(UserMessage::ChangeFailed);
         }
     } else {
-        m_services.ShowMessage(AddIngredient(name) ? UserMessage::Added : UserMessage::AddFailed);
+        m_services.ShowMessage(addition == Addition::Added ? UserMessage::Added : UserMessage::AddFailed);
     }
     m_ui.分组框5->hide();
 }
@@ -96,19 +103,30 @@ bool IngredientEntryPanel::ChangeIngredient(const QString& name)
         {m_ui.组合框8->currentText(), amounts->energy, amounts->portion, m_ui.编辑框12->toPlainText(), name});
 }
 
-bool IngredientEntryPanel::AddIngredient(const QString& name)
+IngredientEntryPanel::Addition IngredientEntryPanel::AddIngredient(const QString& name)
 {
     const std::optional<Amounts> amounts = ReadAmounts(m_ui);
     if (!amounts) {
-        return false;
+        return Addition::Failed;
     }
     // The library row and its favourite are written together or not at all: an ingredient is never left in the
     // library without the favourite that tells the user it was added.
     ScopedTransaction transaction(m_database);
-    return m_database.ExecuteStatement(
-               u"insert into 营养库 (种类, 名称, 能量, 重量, 食疗作用) values (?, ?, ?, ?, ?)"_s,
-               {m_ui.组合框8->currentText(), name, amounts->energy, amounts->portion, m_ui.编辑框12->toPlainText()}) &&
-           m_database.ExecuteStatement(u"insert into 原料收藏 (名称) values (?)"_s, {name}) && transaction.Commit();
+    // Looked up again under the write lock: another program may have added the name since the first look, and a
+    // second row of one name would show twice in every list.
+    const std::optional<bool> taken = IngredientExists(m_database, name);
+    if (!taken) {
+        return Addition::Failed;
+    }
+    if (*taken) {
+        return Addition::NameTaken;
+    }
+    const bool added =
+        m_database.ExecuteStatement(
+            u"insert into 营养库 (种类, 名称, 能量, 重量, 食疗作用) values (?, ?, ?, ?, ?)"_s,
+            {m_ui.组合框8->currentText(), name, amounts->energy, amounts->portion, m_ui.编辑框12->toPlainText()}) &&
+        m_database.ExecuteStatement(u"insert into 原料收藏 (名称) values (?)"_s, {name}) && transaction.Commit();
+    return added ? Addition::Added : Addition::Failed;
 }
 
 } // namespace pomvale

@@ -25,9 +25,16 @@ public:
     void OnCancelClicked();
 
 private:
-    // Both false when the portion or the energy text is not a finite number; nothing is written then.
+    enum class Addition
+    {
+        Added,
+        Failed,
+        NameTaken, // another program added the name since it was looked up; nothing was written
+    };
+
+    // False, or Failed, when the portion or the energy text is not a finite number; nothing is written then.
     bool ChangeIngredient(const QString& name);
-    bool AddIngredient(const QString& name);
+    Addition AddIngredient(const QString& name);
 
     Ui::MainWindow& m_ui;
     Database& m_database;

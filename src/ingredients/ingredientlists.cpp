@@ -1,5 +1,7 @@
 #include "ingredientlists.h"
 
+#include "data/database.h"
+#include "data/likepattern.h"
 #include "data/namereader.h"
 #include "resources/listmode.h"
 #include "resources/namelistview.h"
@@ -43,7 +45,9 @@ std::optional<QString> FavouritesTable(ListMode mode)
 
 QStringList ReadIngredientCategories(Database& database)
 {
-    QStringList categories = ReadNames(database, u"select distinct 种类 from 营养库"_s);
+    // In order, as SQLite reads them from the index anyway: every engine lists the categories alike.
+    QStringList categories =
+        ReadNames(database, u"select distinct 种类 from 营养库 ORDER BY 种类"_s + database.AscendingOrder());
     categories.removeAll(QString());
     return categories;
 }
@@ -70,7 +74,10 @@ void LoadNameList(Database& database, const QString& table, NameListView* target
 
 void SearchIngredientNames(Database& database, const QString& text, NameListView* target)
 {
-    Fill(target, NamesOf(database, u"select 名称 from 营养库 where 名称 LIKE ?"_s, {u'%' + text + u'%'}));
+    Fill(target,
+         NamesOf(database,
+                 u"select 名称 from 营养库 where 名称"_s + database.LikeOperator() + u"?"_s + LikeEscapeClause(),
+                 {KeywordPattern(text)}));
 }
 
 } // namespace pomvale

@@ -34,7 +34,7 @@ void LoadIngredientNames(Database& database, const QString& category, NameListVi
 // The names of one favourites table, one item per row. Only the two favourites tables are ever read: any other
 // table name leaves the target empty, since the name is joined into the statement.
 void LoadNameList(Database& database, const QString& table, NameListView* target);
-// The names of the library that hold the text anywhere, as the search row finds ingredients.
+// The names of the library that hold the text anywhere, as typed: "%" and "_" are characters, not wildcards.
 void SearchIngredientNames(Database& database, const QString& text, NameListView* target);
 
 } // namespace pomvale

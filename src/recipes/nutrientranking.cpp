@@ -3,11 +3,14 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "recipedetail.h"
+#include "resources/fittednumber.h"
 #include "resources/shortenedtext.h"
 #include "ui_mainwindow.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +31,9 @@ QList<QStringList> ReadNutrientRanking(Database& database, const QString& nutrie
     }
     // The walk stops after the rows shown, and where the engine knows LIMIT the database stops there too, instead
     // of ordering the whole table before the first row. Not every engine the program can open understands it.
-    ResultSet result = database.RunQuery(u"select 名称, "_s + nutrient + u" from 菜谱 ORDER BY "_s + nutrient +
-                                         u" DESC"_s + database.RowLimitClause(kRowLimit));
+    const QString column = QuotedName(nutrient);
+    ResultSet result = database.RunQuery(u"select 名称, "_s + column + u" from 菜谱 ORDER BY "_s + column +
+                                         database.DescendingOrder() + database.RowLimitClause(kRowLimit));
     result.MoveFirst();
     for (int position = 0; position < kRowLimit && !result.IsAfterLast(); ++position) {
         rows << QStringList{result.ReadText(1), result.ReadText(2)};
@@ -76,7 +80,9 @@ void NutrientRanking::OnNutrientChosen(int index)
     ranking->setHeaderLabels({u"名称"_s, nutrient});
     ranking->setColumnWidth(0, 200);
     ranking->setColumnWidth(1, 200);
+    // Over the recipe panels and the food-group words beside its header, as a list shown on top of them is.
     ranking->show();
+    ranking->raise();
     LoadNutrientRanking(nutrient);
 }
 
@@ -84,11 +90,16 @@ void NutrientRanking::LoadNutrientRanking(const QString& nutrient)
 {
     QTreeWidget* ranking = m_ui.超级列表框1;
     ranking->clear();
+    // The room a cell leaves its text: the column less the margin the style keeps on either side.
+    const int margin = 2 * (ranking->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ranking) + 1);
+    const QFontMetrics metrics(ranking->font());
     QList<QTreeWidgetItem*> items;
     for (const QStringList& row : ReadNutrientRanking(m_database, nutrient)) {
-        // Shown as every list shows a stored text; the whole name is kept for opening the recipe.
+        // Shown as every list shows a stored text; the whole name is kept for opening the recipe. A value too
+        // long for its column is written so that it fits, never cut.
+        const QString value = FitNumberText(row.at(1), metrics, ranking->columnWidth(1) - margin);
         auto* item = new QTreeWidgetItem(
-            QStringList{ShortenedText(row.at(0), kShownNameLength), ShortenedText(row.at(1), kShownNameLength)});
+            QStringList{ShortenedText(row.at(0), kShownNameLength), ShortenedText(value, kShownNameLength)});
         item->setData(0, Qt::UserRole, row.at(0));
         items << item;
     }

@@ -61,28 +61,37 @@ RecipeDetail::RecipeDetail(Ui::MainWindow& ui, Database& database, QObject* pare
     connect(m_ui.列表框1, &NameListView::SelectionChanged, this, &RecipeDetail::OnRecipeSelectionChanged);
 }
 
-void RecipeDetail::PrepareLookup()
+QString RecipeDetail::Lookup()
 {
+    if (!m_lookup.isEmpty()) {
+        return m_lookup;
+    }
     QStringList columns = m_columns;
     // The number of servings a row is one of, and which totals leave an ingredient out: extra columns of the
     // starter database and of newer ones, which an older database lacks.
-    if (HasColumn(m_database, u"菜谱"_s, u"份数"_s)) {
+    const std::optional<bool> servings = HasColumn(m_database, u"菜谱"_s, u"份数"_s);
+    const std::optional<bool> gaps = servings ? HasColumn(m_database, u"菜谱"_s, DataGapsColumn()) : std::nullopt;
+    m_servingsPosition = 0;
+    m_gapsPosition = 0;
+    if (servings.value_or(false)) {
         columns << u"份数"_s;
         m_servingsPosition = int(columns.size());
     }
-    if (HasColumn(m_database, u"菜谱"_s, DataGapsColumn())) {
+    if (gaps.value_or(false)) {
         columns << DataGapsColumn();
         m_gapsPosition = int(columns.size());
     }
-    m_lookup = u"select "_s + columns.join(u", "_s) + u" from 菜谱 where 名称=?"_s;
+    const QString lookup = u"select "_s + QuotedNames(columns) + u" from 菜谱 where 名称=?"_s;
+    // A table that could not be looked at is looked at again for the next recipe, not taken to lack the columns.
+    if (servings && gaps) {
+        m_lookup = lookup;
+    }
+    return lookup;
 }
 
 void RecipeDetail::ShowRecipeDetail(const QString& name)
 {
-    if (m_lookup.isEmpty()) {
-        PrepareLookup();
-    }
-    ResultSet recipe = m_database.RunPreparedQuery(m_lookup, {name});
+    ResultSet recipe = m_database.RunPreparedQuery(Lookup(), {name});
     recipe.MoveFirst();
 
     const QString side = ValueToText(recipe.ReadField(2));

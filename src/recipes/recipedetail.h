@@ -59,7 +59,7 @@ private:
 
     // The lookup of one recipe, made at the first one, once the database is open: the two columns that only
     // some databases have are read where they are there.
-    void PrepareLookup();
+    QString Lookup();
     void ShowNutrientValue(const NutrientCell& cell, const QString& value);
 
     Ui::MainWindow& m_ui;

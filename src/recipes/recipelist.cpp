@@ -1,6 +1,7 @@
 #include "recipelist.h"
 
 #include "data/database.h"
+#include "data/likepattern.h"
 #include "data/namereader.h"
 #include "ingredients/ingredientlists.h"
 #include "resources/listmode.h"
@@ -55,14 +56,15 @@ const std::array<EnergyBand, 4>& EnergyBands()
     return bands;
 }
 
-QString SortStatement(const QString& selector)
+QString SortStatement(const QString& selector, const Database& database)
 {
     if (selector == u"全部"_s) {
-        return u"select 名称 from 排序"_s;
+        // By name, as SQLite reads it from the index anyway: every engine lists the recipes alike.
+        return u"select 名称 from 排序 ORDER BY 名称"_s + database.AscendingOrder();
     }
     for (const QString& key : {u"卡路里"_s, u"麻辣"_s, u"养颜"_s, u"难易"_s}) {
         if (selector == key) {
-            return u"select 名称 from 排序 ORDER BY "_s + key + u" DESC"_s;
+            return u"select 名称 from 排序 ORDER BY "_s + key + database.DescendingOrder();
         }
     }
     return {};
@@ -105,7 +107,7 @@ void RecipeList::LoadRecipeList(const QString& selector)
         RunSearch();
         return;
     }
-    const QString statement = SortStatement(selector);
+    const QString statement = SortStatement(selector, m_database);
     if (!statement.isEmpty()) {
         m_ui.列表框1->AppendNames(NamesOf(m_database, statement));
     }
@@ -124,7 +126,8 @@ void RecipeList::RunSearch()
     for (const KeywordSet& set : KeywordSets()) {
         if (text == set.group) {
             for (const QString& keyword : set.keywords) {
-                AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE'%"_s + keyword + u"%'"_s);
+                AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"'%"_s +
+                                  keyword + u"%'"_s);
             }
             return;
         }
@@ -135,7 +138,10 @@ void RecipeList::RunSearch()
             return;
         }
     }
-    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + u" LIKE ?"_s, {u'%' + text + u'%'});
+    // What the user typed is found as typed: "%" and "_" are characters, not wildcards.
+    AppendRecipeNames(u"select 名称 from 菜谱 where "_s + column + m_database.LikeOperator() + u"?"_s +
+                          LikeEscapeClause(),
+                      {KeywordPattern(text)});
 }
 
 void RecipeList::ListRecipeFavourites()

@@ -17,6 +17,8 @@ RecipeNutrition::RecipeNutrition(Ui::MainWindow& ui, PlatformServices& services,
     , m_ui(ui)
     , m_services(services)
     , m_detail(detail)
+    , m_link(ui.超级链接框_营养详情)
+    , m_panel(ui.分组框4)
 {
     // The link acts on a press, as the panel's other links do; the panel answers a double-click anywhere in it,
     // its labels passing theirs on.
@@ -37,8 +39,8 @@ void RecipeNutrition::ShowNutritionDetails()
 
 bool RecipeNutrition::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool link = watched == m_ui.超级链接框_营养详情 && event->type() == QEvent::MouseButtonPress;
-    const bool panel = watched == m_ui.分组框4 && event->type() == QEvent::MouseButtonDblClick;
+    const bool link = watched == m_link && event->type() == QEvent::MouseButtonPress;
+    const bool panel = watched == m_panel && event->type() == QEvent::MouseButtonDblClick;
     if ((link || panel) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ShowNutritionDetails();
         return true;

@@ -30,6 +30,9 @@ private:
     Ui::MainWindow& m_ui;
     PlatformServices& m_services;
     const RecipeDetail& m_detail;
+    // Kept apart from the form: events still arrive while the window takes its units down, after the form is gone.
+    const QObject* m_link;
+    const QObject* m_panel;
 };
 
 } // namespace pomvale

@@ -8,11 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -52,6 +58,11 @@ private Q_SLOTS:
     void settingsStayInTheFolderAndOnTheWeb();
     void faultsAreToldAndTheFileKept_data();
     void faultsAreToldAndTheFileKept();
+    void serverOutOfReachFailsTheStart_data();
+    void serverOutOfReachFailsTheStart();
+    void serverPasswordComesFromTheSettingsOrLibpq_data();
+    void serverPasswordComesFromTheSettingsOrLibpq();
+    void connectOptionsReachTheServer();
 };
 
 void TestStartup::normalStartShowsTheRecipeView()
@@ -104,6 +115,9 @@ void TestStartup::failedStartChangesNothing()
 {
     QFETCH(BadDatabase, database);
     QFETCH(QByteArray, content);
+    if (database != BadDatabase::WithoutSortTable) {
+        POMVALE_SQLITE_ONLY("what lies beside the program instead of a database");
+    }
     MainWindowFixture program;
     switch (database) {
     case BadDatabase::Missing:
@@ -128,6 +142,7 @@ void TestStartup::failedStartChangesNothing()
 
 void TestStartup::databaseIsBesideTheProgramNotTheWorkingDirectory()
 {
+    POMVALE_SQLITE_ONLY("the database file's folder");
     MainWindowFixture program;
     QVERIFY(program.fixture.AddRecipe(u"程序旁边的菜"_s, 100));
     FixtureDatabase elsewhere;
@@ -144,6 +159,7 @@ void TestStartup::databaseIsBesideTheProgramNotTheWorkingDirectory()
 
 void TestStartup::settingsNameAnotherDatabaseFile()
 {
+    POMVALE_SQLITE_ONLY("the database file's name");
     MainWindowFixture program;
     QVERIFY(program.fixture.AddRecipe(u"另一个库"_s, 100));
     program.fixture.Release();
@@ -248,13 +264,15 @@ namespace {
 
 enum class Fault
 {
-    ReadOnlyFile,
+    ReadOnly, // a read-only file, or a role on the server that may only read
     ReadOnlyFolder,
     LockedAtStart,
     LockedLater,
     DroppedColumn,
     DamagedPage,
     DamagedUnread, // where nothing reads before the first change, with a sound backup from an earlier run
+    ServerGone,    // every connection ended while running, and none let in again
+    ServerBack,    // every connection ended while the program sat idle, and the server up again at once
     SettingOnly,
 };
 
@@ -262,6 +280,7 @@ enum class Fault
 
 void TestStartup::faultsAreToldAndTheFileKept_data()
 {
+    QTest::addColumn<Engines>("engines");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QByteArray>("ini"); // "%1" stands for the database's absolute path
     QTest::addColumn<QStringList>("atStart");
@@ -276,38 +295,51 @@ void TestStartup::faultsAreToldAndTheFileKept_data()
     const QString readOnly = u"数据库为只读，修改将无法保存"_s;
     const QString busy = u"数据库正被其他程序使用"_s;
     const QString damaged = u"数据库已损坏"_s;
+    const QString gone = u"数据库连接中断，请稍后重试"_s;
     const QString addFailed = u"添加失败"_s;
-    QTest::newRow("read-only file") << Fault::ReadOnlyFile << QByteArray() << QStringList{readOnly} << none
-                                    << QStringList{readOnly, addFailed} << none << true << true;
-    QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << QByteArray() << QStringList{readOnly} << none
-                                      << QStringList{readOnly, addFailed} << none << true << true;
+    QTest::newRow("read-only file, or a role that may only read")
+        << Engines::Both << Fault::ReadOnly << QByteArray() << QStringList{readOnly} << none
+        << QStringList{readOnly, addFailed} << none << true << true;
+    QTest::newRow("read-only folder") << Engines::SqliteOnly << Fault::ReadOnlyFolder << QByteArray()
+                                      << QStringList{readOnly} << none << QStringList{readOnly, addFailed} << none
+                                      << true << true;
     QTest::newRow("exclusive lock held by another program at start")
-        << Fault::LockedAtStart << QByteArray() << QStringList{busy} + openFailed << none << none << none << true
-        << true;
+        << Engines::Both << Fault::LockedAtStart << QByteArray() << QStringList{busy} + openFailed << none << none
+        << none << true << true;
     QTest::newRow("exclusive lock taken by another program while running")
-        << Fault::LockedLater << QByteArray() << none << QStringList{busy} << QStringList{busy, addFailed}
-        << QStringList{busy} << true << true;
+        << Engines::Both << Fault::LockedLater << QByteArray() << none << QStringList{busy}
+        << QStringList{busy, addFailed} << QStringList{busy} << true << true;
     QTest::newRow("a recipe column dropped")
-        << Fault::DroppedColumn << QByteArray() << openFailed << none << none << none << true << true;
+        << Engines::Both << Fault::DroppedColumn << QByteArray() << openFailed << none << none << none << true << true;
     QTest::newRow("a damaged page in the recipes")
-        << Fault::DamagedPage << QByteArray() << none << QStringList{damaged} << QStringList{damaged, addFailed}
-        << QStringList{damaged} << true << true;
+        << Engines::SqliteOnly << Fault::DamagedPage << QByteArray() << none << QStringList{damaged}
+        << QStringList{damaged, addFailed} << QStringList{damaged} << true << true;
     QTest::newRow("a damaged page in the ingredients, found by the backup: the sound backup stays")
-        << Fault::DamagedUnread << QByteArray() << none << none << QStringList{damaged, addFailed} << none << true
-        << true;
+        << Engines::SqliteOnly << Fault::DamagedUnread << QByteArray() << none << none
+        << QStringList{damaged, addFailed} << none << true << true;
+    QTest::newRow("the server gone while running: each action tries again and says so once")
+        << Engines::ServerOnly << Fault::ServerGone << QByteArray() << none << QStringList{gone}
+        << QStringList{gone, addFailed} << QStringList{gone} << true << true;
+    QTest::newRow("the server restarted while the program sat idle: the next read connects again, nobody is told")
+        << Engines::ServerOnly << Fault::ServerBack << QByteArray() << none << none << QStringList{u"添加成功"_s}
+        << none << true << true;
     QTest::newRow("database file named in the parent folder")
-        << Fault::SettingOnly << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none << none << none << true
-        << true;
-    QTest::newRow("database file named by an absolute path") << Fault::SettingOnly << QByteArray("DatabaseFileName=%1")
-                                                             << openFailed << none << none << none << true << true;
+        << Engines::SqliteOnly << Fault::SettingOnly << QByteArray("DatabaseFileName=../mcm.key") << openFailed << none
+        << none << none << true << true;
+    QTest::newRow("database file named by an absolute path")
+        << Engines::SqliteOnly << Fault::SettingOnly << QByteArray("DatabaseFileName=%1") << openFailed << none << none
+        << none << true << true;
+    // A change on a server leaves the program's folder as it was; a file gets its backup.
     QTest::newRow("a javascript: article page, and a change that works")
-        << Fault::SettingOnly
+        << Engines::Both << Fault::SettingOnly
         << QByteArray("NutrientArticlePages=javascript:alert(document.cookie), file:///etc/passwd, --version") << none
-        << none << QStringList{u"添加成功"_s} << none << false << false;
+        << none << QStringList{u"添加成功"_s} << none << false << (TestEngine() != Engine::Sqlite);
 }
 
 void TestStartup::faultsAreToldAndTheFileKept()
 {
+    QFETCH(Engines, engines);
+    POMVALE_ONLY_ON(engines, "a fault of the other engine");
     QFETCH(Fault, fault);
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, atStart);
@@ -340,21 +372,27 @@ void TestStartup::faultsAreToldAndTheFileKept()
     }
     if (!ini.isEmpty()) {
         WriteFile(QDir(programDirectory).filePath(u"mcm.ini"_s),
-                  QString::fromUtf8(ini).replace(u"%1"_s, fixture.Path()).toUtf8() + '\n');
+                  fixture.Settings() + QString::fromUtf8(ini).replace(u"%1"_s, fixture.Path()).toUtf8() + '\n');
     }
-    const auto before = FolderSnapshot(fixture.Directory());
 
     std::optional<WriteProtection> protection;
-    if (fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder) {
-        protection.emplace(fixture.Path(), fault == Fault::ReadOnlyFile ? WriteProtection::Target::File
-                                                                        : WriteProtection::Target::Folder);
+    std::optional<ReadOnlyAccess> readOnly;
+    if (fault == Fault::ReadOnly) {
+        readOnly.emplace(fixture);
+        if (!readOnly->IsEffective()) {
+            QSKIP("running as root without the right to act as another user, so nothing is read-only");
+        }
+    }
+    if (fault == Fault::ReadOnlyFolder) {
+        protection.emplace(fixture.Path(), WriteProtection::Target::Folder);
         if (!protection->IsEffective()) {
             QSKIP("running as root without the right to act as another user, so nothing is read-only");
         }
     }
+    const auto before = FolderSnapshot(fixture.Directory());
     std::optional<LockHolder> lock;
     if (fault == Fault::LockedAtStart) {
-        lock.emplace(fixture.Path());
+        lock.emplace(fixture);
         QVERIFY(lock->IsHolding());
     }
 
@@ -362,13 +400,21 @@ void TestStartup::faultsAreToldAndTheFileKept()
     FakePlatformServices& services = program.services;
     QCOMPARE(services.messages, atStart);
     QCOMPARE(bool(program.window), !atStart.contains(u"数据库打开失败"_s));
+    std::optional<ServerOutage> outage;
     if (program.window) {
         if (fault == Fault::LockedLater) {
-            lock.emplace(fixture.Path());
+            lock.emplace(fixture);
             QVERIFY(lock->IsHolding());
         }
         const QString list = u"列表框1"_s;
         QCOMPARE(program.Items(list), QStringList{u"清蒸鱼"_s});
+        if (fault == Fault::ServerGone || fault == Fault::ServerBack) {
+            outage.emplace(fixture);
+            QVERIFY(outage->IsEffective());
+        }
+        if (fault == Fault::ServerBack) {
+            outage.reset();
+        }
         // Each step is one user action: control goes back to the event loop in between.
         const auto act = [&services](const std::function<void()>& action) {
             QCoreApplication::processEvents();
@@ -390,11 +436,188 @@ void TestStartup::faultsAreToldAndTheFileKept()
         const int opened = int(std::count_if(services.opened.cbegin(), services.opened.cend(),
                                              [](const QUrl& address) { return !address.isEmpty(); }));
         QCOMPARE(opened, articlesOpen ? 3 : 0);
+        if (outage) {
+            // The server is back: the next action connects again by itself and everything works.
+            outage.reset();
+            QCOMPARE(act([&] { program.ClickToolbar(ToolbarButton::RecipeView); }), QStringList());
+            QCOMPARE(program.Items(list), QStringList{u"清蒸鱼"_s});
+            QCOMPARE(act([&] { program.Choose(list, 0); }), QStringList());
+            services.menuChoices << 0;
+            QCOMPARE(act([&] { program.RightClick(list, 0); }), QStringList{u"添加成功"_s});
+        }
     }
     program.window.reset();
+    outage.reset();
     lock.reset();
-    protection.reset();
     QCOMPARE(FolderSnapshot(fixture.Directory()) == before, fileKept);
+    protection.reset();
+    readOnly.reset();
+}
+
+namespace {
+
+// Every message the program logs while it lives, with the logging of failed statements switched on.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        Lines().clear();
+        QLoggingCategory::setFilterRules(u"pomvale.*=true"_s);
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { Lines() << message; });
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The settings of the fixture's server database with other host, user or password lines.
+QByteArray ServerSettings(const FixtureDatabase& fixture, const QString& host, const QString& user,
+                          const std::optional<QString>& password)
+{
+    QByteArray ini = u"DatabaseDriver=QPSQL\nDatabaseHost=%1\nDatabasePort=%2\nDatabaseConnection=%3\n"
+                     u"DatabaseUser=%4\n"_s.arg(host)
+                         .arg(fixture.Server()->port)
+                         .arg(fixture.Path(), user)
+                         .toUtf8();
+    if (password) {
+        // QSettings reads a quoted value as it is, whatever characters it holds.
+        ini += u"DatabasePassword=\"%1\"\n"_s.arg(*password).toUtf8();
+    }
+    return ini;
+}
+
+} // namespace
+
+void TestStartup::serverOutOfReachFailsTheStart_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("no server at the address") << u"none"_s;
+    QTest::newRow("a server that takes the connection and never answers") << u"silent"_s;
+    QTest::newRow("the server refuses the password") << u"password"_s;
+}
+
+// A server out of reach ends the start with "数据库打开失败" within the connection's time limit (a test that hung
+// would be stopped by its own time limit), and the password given never shows in what the program logs.
+void TestStartup::serverOutOfReachFailsTheStart()
+{
+    POMVALE_SERVER_ONLY("a server to connect to");
+    QFETCH(QString, server);
+    MainWindowFixture program;
+    FixtureDatabase& fixture = program.fixture;
+    QVERIFY(fixture.IsValid());
+    fixture.Release();
+    const QString password = u"geheim-Passwort:7'x"_s;
+    QTemporaryDir socketFolder;
+    QString host = socketFolder.path();
+    QString user = fixture.Server()->user;
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    if (server == u"silent"_s) {
+        // Listening is enough: the system takes the connection, and nobody ever answers it.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketFolder.filePath(u".s.PGSQL.%1"_s.arg(fixture.Server()->port)));
+        QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        QVERIFY(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(silent, 8) == 0);
+    } else if (server == u"password"_s) {
+        host = fixture.Server()->host;
+        user = fixture.Server()->passwordUser;
+    }
+    WriteFile(QDir(fixture.Directory()).filePath(u"mcm.ini"_s), ServerSettings(fixture, host, user, password));
+
+    const LogRecorder log;
+    QVERIFY(!program.Start());
+    QCOMPARE(program.services.messages, QStringList{u"数据库打开失败"_s});
+    QVERIFY(!LogRecorder::Lines().isEmpty());
+    for (const QString& line : std::as_const(LogRecorder::Lines())) {
+        QVERIFY2(!line.contains(u"geheim"_s), qPrintable(line));
+    }
+}
+
+void TestStartup::serverPasswordComesFromTheSettingsOrLibpq_data()
+{
+    QTest::addColumn<std::optional<QString>>("setting"); // DatabasePassword; none: no such key
+    QTest::addColumn<bool>("passwordFile");              // the right password is in libpq's password file
+    QTest::addColumn<bool>("starts");
+    const std::optional<QString> none;
+    QTest::newRow("the password in the settings") << std::optional<QString>(u"$right"_s) << false << true;
+    QTest::newRow("an empty password leaves it to the password file") << std::optional<QString>(u""_s) << true << true;
+    QTest::newRow("an empty password and no password file") << std::optional<QString>(u""_s) << false << false;
+    QTest::newRow("without the key the default is sent, and the password file is not read") << none << true << false;
+}
+
+void TestStartup::serverPasswordComesFromTheSettingsOrLibpq()
+{
+    POMVALE_SERVER_ONLY("a server's password");
+    QFETCH(std::optional<QString>, setting);
+    QFETCH(bool, passwordFile);
+    QFETCH(bool, starts);
+    MainWindowFixture program;
+    FixtureDatabase& fixture = program.fixture;
+    QVERIFY(fixture.AddRecipe(u"清蒸鱼"_s, 120));
+    const test::TestServer& server = *fixture.Server();
+    QVERIFY(fixture.Execute(u"GRANT SELECT, INSERT, UPDATE, DELETE ON 菜谱, 排序, 营养库, 菜谱收藏, 原料收藏 TO "_s +
+                            server.passwordUser));
+    fixture.Release();
+    if (setting == u"$right"_s) {
+        setting = server.password;
+    }
+    WriteFile(QDir(fixture.Directory()).filePath(u"mcm.ini"_s),
+              ServerSettings(fixture, server.host, server.passwordUser, setting));
+    // libpq's password file, in the place PGPASSFILE names (~/.pgpass when it names none).
+    QTemporaryDir home;
+    const QString pgpass = home.filePath(u"pgpass"_s);
+    if (passwordFile) {
+        QString secret = server.password;
+        WriteFile(pgpass,
+                  u"*:*:*:%1:%2\n"_s.arg(server.passwordUser, secret.replace(u'\\', u"\\\\"_s).replace(u':', u"\\:"_s))
+                      .toUtf8());
+        QVERIFY(QFile::setPermissions(pgpass, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", QFile::encodeName(pgpass));
+    const auto restore =
+        qScopeGuard([&previous] { previous.isNull() ? qunsetenv("PGPASSFILE") : qputenv("PGPASSFILE", previous); });
+
+    QCOMPARE(program.Start(), starts);
+    QCOMPARE(program.services.messages, starts ? QStringList() : QStringList{u"数据库打开失败"_s});
+    if (starts) {
+        QCOMPARE(program.Items(u"列表框1"_s), QStringList{u"清蒸鱼"_s});
+    }
+}
+
+// The connect options of the settings reach libpq as they are written, after the program's own.
+void TestStartup::connectOptionsReachTheServer()
+{
+    POMVALE_SERVER_ONLY("a server's connect options");
+    MainWindowFixture program;
+    QVERIFY(program.fixture.AddRecipe(u"清蒸鱼"_s, 120));
+    QVERIFY(program.WriteSettings("DatabaseOptions=application_name=desk-3;connect_timeout=5\n"));
+    QVERIFY(program.Start());
+    const std::unique_ptr<Database> other = program.fixture.Connect();
+    QVERIFY(other);
+    ResultSet desks = other->RunQuery(
+        u"select count(*) from pg_stat_activity where datname = current_database() and application_name = ?"_s,
+        {u"desk-3"_s});
+    desks.MoveFirst();
+    QCOMPARE(desks.ReadText(1), u"1"_s);
 }
 
 QTEST_MAIN(TestStartup)

@@ -19,7 +19,7 @@ struct FormFixture
     bool Open()
     {
         fixture.Release();
-        return database.OpenDatabase(fixture.Path(), QStringLiteral("admin"), QStringLiteral("tavrel"));
+        return fixture.Open(database);
     }
 
     template <typename Unit> Unit* Find(const QString& name) const { return pomvale::Find<Unit>(&window, name); }
@@ -27,7 +27,7 @@ struct FormFixture
     FixtureDatabase fixture;
     QMainWindow window;
     Ui::MainWindow ui;
-    Database database;
+    Database database{TestDriver()};
     ListMode mode = ListMode::Recipes;
 };
 

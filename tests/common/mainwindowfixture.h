@@ -47,11 +47,13 @@ struct MainWindowFixture
         return QTest::qWaitForWindowExposed(window.get());
     }
 
-    // Settings the program reads from mcm.ini beside itself; write them before Start().
+    // Settings the program reads from mcm.ini beside itself, after those that name the fixture's database on a
+    // server; write them before Start().
     bool WriteSettings(const QByteArray& ini) const
     {
+        const QByteArray settings = fixture.Settings() + ini;
         QFile file(fixture.Directory() + QStringLiteral("/mcm.ini"));
-        return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
+        return file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size();
     }
 
     template <typename Unit> Unit* Find(const QString& name) const { return pomvale::Find<Unit>(window.get(), name); }

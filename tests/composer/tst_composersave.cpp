@@ -1,8 +1,14 @@
 #include "composerfixture.h"
+#include "data/schema.h"
+#include "faultfixtures.h"
 #include "tablerows.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
+
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace pomvale;
@@ -18,7 +24,12 @@ private Q_SLOTS:
     void savingAgainAsksBeforeOverwriting();
     void failures_data();
     void failures();
+    void aLockedDatabaseFailsTheSaveAfterOneWait_data();
+    void aLockedDatabaseFailsTheSaveAfterOneWait();
+    void aRecipeSavedMeanwhileByAnotherProgramIsAskedAbout_data();
+    void aRecipeSavedMeanwhileByAnotherProgramIsAskedAbout();
     void aLibraryValueThatIsNoNumberCountsNothing();
+    void twoDesksSavingOneNameLeaveOneRecipe();
 };
 
 namespace {
@@ -47,17 +58,40 @@ void Save(ComposerFixture& composer)
 // The first row of a query, its columns joined by "|", NULL as "NULL".
 QString Row(ComposerFixture& composer, const QString& statement)
 {
-    // A connection of its own, beside the program's, as another reader of the file would have.
-    Database reader;
-    if (!reader.OpenDatabase(composer.fixture.Path(), {}, {})) {
+    // A connection of its own, beside the program's, as another reader of the database would have.
+    const std::unique_ptr<Database> reader = composer.fixture.Connect();
+    if (!reader) {
         return u"cannot open"_s;
     }
-    return TableRows(reader, statement).value(0, u"no row"_s);
+    return TableRows(*reader, statement).value(0, u"no row"_s);
 }
 
 int Count(ComposerFixture& composer, const QString& table)
 {
     return Row(composer, u"select count(*) from "_s + table).toInt();
+}
+
+// The rows of 菜谱, 排序 and 菜谱收藏.
+QString Counts(ComposerFixture& composer)
+{
+    return u"%1 %2 %3"_s.arg(Count(composer, u"菜谱"_s))
+        .arg(Count(composer, u"排序"_s))
+        .arg(Count(composer, u"菜谱收藏"_s));
+}
+
+// The library turned into a view in which B's cholesterol cannot be read (an integer overflow), while every other
+// value of B, and all of A, read as stored: only the save's totals read that column.
+QString UnreadableCholesterolOfB()
+{
+    QStringList columns{u"种类"_s,     u"名称"_s,     u"重量"_s,     u"食疗作用"_s,
+                        u"烹饪指导"_s, u"营养分析"_s, u"适合人群"_s, u"食物相克"_s};
+    for (const QString& nutrient : RecipeNutrients()) {
+        columns << (nutrient == u"胆固醇"_s
+                        ? u"CASE WHEN 名称 = 'B' THEN abs(-9223372036854775807 - 1) ELSE 胆固醇 END AS 胆固醇"_s
+                        : QuotedName(nutrient));
+    }
+    return u"ALTER TABLE 营养库 RENAME TO 原料\nCREATE VIEW 营养库 AS SELECT "_s + columns.join(u", "_s) +
+           u" FROM 原料"_s;
 }
 
 } // namespace
@@ -80,14 +114,18 @@ void TestComposerSave::savesTheCompositionAsShown()
 
 void TestComposerSave::recipeNumbers_data()
 {
+    QTest::addColumn<Engines>("engines");
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("numbers");
-    QTest::newRow("after a highest of 120") << u"(120, '甲'), (7, '乙')"_s << u"121|122"_s;
-    QTest::newRow("a fractional highest is cut") << u"(7.9, '甲')"_s << u"8|9"_s;
+    QTest::newRow("after a highest of 120") << Engines::Both << u"(120, '甲'), (7, '乙')"_s << u"121|122"_s;
+    // A server's whole-number column holds no fraction.
+    QTest::newRow("a fractional highest is cut") << Engines::SqliteOnly << u"(7.9, '甲')"_s << u"8|9"_s;
 }
 
 void TestComposerSave::recipeNumbers()
 {
+    QFETCH(Engines, engines);
+    POMVALE_ONLY_ON(engines, "a fraction in a whole-number column");
     QFETCH(QString, existing);
     QFETCH(QString, numbers);
     ComposerFixture composer;
@@ -118,25 +156,26 @@ void TestComposerSave::savingAgainAsksBeforeOverwriting()
     composer.services.answers.enqueue(true);
     Save(composer);
     QCOMPARE(composer.services.messages, QStringList({u"添加成功"_s, u"修改成功"_s}));
-    QCOMPARE(Row(composer, u"select count(*), 编号, 主料, 调料, 能量, 蛋白质 from 菜谱"_s),
-             u"1|1|A 100克 |B 200克 |220|15"_s);
-    QCOMPARE(Row(composer, u"select count(*), 编号, 卡路里, 麻辣 from 排序"_s), u"1|2|220|9"_s);
+    QCOMPARE(Count(composer, u"菜谱"_s), 1);
+    QCOMPARE(Row(composer, u"select 编号, 主料, 调料, 能量, 蛋白质 from 菜谱"_s), u"1|A 100克 |B 200克 |220|15"_s);
+    QCOMPARE(Count(composer, u"排序"_s), 1);
+    QCOMPARE(Row(composer, u"select 编号, 卡路里, 麻辣 from 排序"_s), u"2|220|9"_s);
     QCOMPARE(Count(composer, u"菜谱收藏"_s), 1);
 }
 
 void TestComposerSave::failures_data()
 {
-    QTest::addColumn<QString>("setup"); // statements, one per line
+    // Statements, one per line; "refuse CHANGE table": the table refuses it; a PRAGMA runs on the program's own
+    // connection once it has started.
+    QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("compose");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("beauty");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("stored"); // rows of 菜谱, 排序 and 菜谱收藏, and the stored main text
-    const QString failSort = u"CREATE TRIGGER f BEFORE INSERT ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    const QString failSortChange =
-        u"CREATE TRIGGER f BEFORE UPDATE ON 排序 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    const QString failFavourite =
-        u"CREATE TRIGGER f BEFORE INSERT ON 菜谱收藏 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    const QString failSort = u"refuse INSERT 排序"_s;
+    const QString failSortChange = u"refuse UPDATE 排序"_s;
+    const QString failFavourite = u"refuse INSERT 菜谱收藏"_s;
     const QString existing = u"insert into 菜谱 (名称, 主料) values ('新菜', '旧的')\n"
                              u"insert into 排序 (名称, 卡路里) values ('新菜', 1)"_s;
     const QStringList incomplete{u"信息未填写完整"_s};
@@ -155,6 +194,15 @@ void TestComposerSave::failures_data()
     QTest::newRow("the sort row refuses the change: the recipe keeps its old texts")
         << existing + u'\n' + failSortChange << true << u"新菜"_s << u"5"_s << QStringList{u"修改错误"_s}
         << u"1 1 0 旧的"_s;
+    QTest::newRow("a value behind the totals cannot be read: nothing is stored")
+        << UnreadableCholesterolOfB() << true << u"新菜"_s << u"5"_s << QStringList{u"添加失败"_s} << u"0 0 0"_s;
+    QTest::newRow("a value behind the totals cannot be read: the existing recipe is neither asked about nor changed")
+        << existing + u'\n' + UnreadableCholesterolOfB() << true << u"新菜"_s << u"5"_s << QStringList{u"添加失败"_s}
+        << u"1 1 0 旧的"_s;
+    // The file may not grow by a page, and a name this long needs pages of its own.
+    QTest::newRow("the disk is full: the user is told so, and nothing is stored")
+        << u"PRAGMA max_page_count = 1"_s << true << QString(3000, u'菜') << u"5"_s
+        << QStringList{u"磁盘空间不足"_s, u"添加失败"_s} << u"0 0 0"_s;
 }
 
 void TestComposerSave::failures()
@@ -167,10 +215,20 @@ void TestComposerSave::failures()
     QFETCH(QString, stored);
     ComposerFixture composer;
     QVERIFY(composer.fixture.Execute(kLibrary));
-    for (const QString& statement : setup.split(u'\n', Qt::SkipEmptyParts)) {
-        QVERIFY(composer.fixture.Execute(statement));
+    const QStringList statements = setup.split(u'\n', Qt::SkipEmptyParts);
+    if (setup.contains(u"PRAGMA"_s)) {
+        POMVALE_SQLITE_ONLY("a file that may not grow");
+    }
+    for (const QString& statement : statements) {
+        const QStringList refusal = statement.split(u' ');
+        QVERIFY(statement.startsWith(u"PRAGMA"_s) ||
+                (refusal.first() == u"refuse"_s ? composer.fixture.RefuseChanges(refusal.at(2), refusal.at(1))
+                                                : composer.fixture.Execute(statement)));
     }
     QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    for (const QString& statement : statements) {
+        QVERIFY(!statement.startsWith(u"PRAGMA"_s) || composer.window->ProgramDatabase().ExecuteStatement(statement));
+    }
     if (compose) {
         Compose(composer, name);
     } else {
@@ -180,20 +238,125 @@ void TestComposerSave::failures()
     composer.services.answers.enqueue(true);
     Save(composer);
     QCOMPARE(composer.services.messages, messages);
-    QString rows = u"%1 %2 %3"_s.arg(Count(composer, u"菜谱"_s))
-                       .arg(Count(composer, u"排序"_s))
-                       .arg(Count(composer, u"菜谱收藏"_s));
+    QString rows = Counts(composer);
     if (Count(composer, u"菜谱"_s) > 0) {
         rows += u' ' + Row(composer, u"select 主料 from 菜谱"_s);
     }
     QCOMPARE(rows, stored);
 }
 
+void TestComposerSave::aLockedDatabaseFailsTheSaveAfterOneWait_data()
+{
+    QTest::addColumn<QString>("mode"); // the lock another program holds as 添加 is pressed
+    QTest::addColumn<int>("heldMs");   // it lets go once the program has waited this long for it
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("waitedMs");
+    const QStringList failed{u"数据库正被其他程序使用"_s, u"添加失败"_s};
+    QTest::newRow("a lock held about a second: the reads behind the totals fail, so the whole save does")
+        << u"EXCLUSIVE"_s << 1000 << failed << 750;
+    QTest::newRow("another program writing: the totals are read, the write lock is waited for once")
+        << u"IMMEDIATE"_s << 1000 << failed << 750;
+    QTest::newRow("a lock let go within the wait: the save goes ahead with every total")
+        << u"EXCLUSIVE"_s << 300 << QStringList{u"添加成功"_s} << 328;
+}
+
+// However many statements a save runs, it waits for another program's lock once, at most 0.75 s in all, and
+// stores nothing of a save whose reads did not all succeed. The waits are counted through the connection's
+// pause: nothing here sleeps.
+void TestComposerSave::aLockedDatabaseFailsTheSaveAfterOneWait()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, heldMs);
+    QFETCH(QStringList, messages);
+    QFETCH(int, waitedMs);
+    POMVALE_SQLITE_ONLY("the waits are counted through SQLite's busy handler; a server's is lock_timeout");
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+
+    std::optional<LockHolder> other(std::in_place, composer.fixture, mode);
+    QVERIFY(other->IsHolding());
+    int waits = 0;
+    int waited = 0;
+    composer.window->ProgramDatabase().SetBusyPause([&](bool first, int milliseconds) {
+        waits += first ? 1 : 0;
+        waited += milliseconds;
+        if (waited >= heldMs) {
+            other.reset();
+        }
+    });
+    Save(composer);
+    QCOMPARE(composer.services.messages, messages);
+    QCOMPARE(waits, 1);
+    QCOMPARE(waited, waitedMs);
+
+    if (!messages.contains(u"添加成功"_s)) {
+        QCOMPARE(Counts(composer), u"0 0 0"_s);
+        // The next click, once the other program has let go, saves it whole.
+        other.reset();
+        QCoreApplication::processEvents();
+        composer.services.messages.clear();
+        Save(composer);
+        QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
+    }
+    QCOMPARE(Counts(composer), u"1 1 1"_s);
+    QCOMPARE(Row(composer, u"select 能量, 蛋白质, 叶酸, 胆固醇 from 菜谱"_s), u"160|8.5|2.5|NULL"_s);
+}
+
+void TestComposerSave::aRecipeSavedMeanwhileByAnotherProgramIsAskedAbout_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("stored"); // the rows of 菜谱 and the main text of the one recipe
+    QTest::newRow("answered no: the other program's recipe stays as it was saved")
+        << false << QStringList() << u"1|别处的"_s;
+    QTest::newRow("answered yes: still one recipe of the name, now this one")
+        << true << QStringList{u"修改成功"_s} << u"1|A 50克 "_s;
+}
+
+// Two programs on one file save a new recipe of the same name at once. The one that writes second looks the name
+// up again under the write lock, finds the other's recipe, and asks, as for any recipe that exists.
+void TestComposerSave::aRecipeSavedMeanwhileByAnotherProgramIsAskedAbout()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, stored);
+    POMVALE_SQLITE_ONLY("the other program writes as the busy handler waits; the next test holds for both");
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+
+    // The other program is writing as 添加 is pressed: this save finds no such recipe, then waits for the write
+    // lock while the other saves its own 新菜 and lets go.
+    Database other;
+    QVERIFY(other.OpenDatabase(composer.fixture.Path(), u"admin"_s, u"tavrel"_s));
+    QVERIFY(other.ExecuteStatement(u"BEGIN IMMEDIATE"_s));
+    bool otherSaved = false;
+    composer.window->ProgramDatabase().SetBusyPause([&](bool, int) {
+        if (!otherSaved) {
+            otherSaved =
+                other.ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料) values (1, '新菜', '别处的')"_s) &&
+                other.ExecuteStatement(u"insert into 排序 (编号, 名称, 卡路里) values (2, '新菜', 1)"_s) &&
+                other.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('新菜')"_s) &&
+                other.ExecuteStatement(u"COMMIT"_s);
+        }
+    });
+    composer.services.answers.enqueue(overwrite);
+    Save(composer);
+    QVERIFY(otherSaved);
+    QCOMPARE(composer.services.questions, QStringList{u"菜谱已经存在，确认添加？"_s});
+    QCOMPARE(composer.services.messages, messages);
+    QCOMPARE(Counts(composer), u"1 1 1"_s);
+    QCOMPARE(Row(composer, u"select count(*), 主料 from 菜谱"_s), stored);
+}
+
 void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
 {
     ComposerFixture composer;
-    QVERIFY(composer.fixture.Execute(
-        u"insert into 营养库 (名称, 重量, 能量, 蛋白质, 钠) values ('A', 100, 1e999, 2, -1e999)"_s));
+    QVERIFY(composer.fixture.Execute(u"insert into 营养库 (名称, 重量, 能量, 蛋白质, 钠) values ('A', 100, ?, 2, ?)"_s,
+                                     {qInf(), -qInf()}));
     QVERIFY(composer.StartComposer({u"A"_s}));
     composer.Add(0, ComposerFixture::Main, u"50"_s);
     QCOMPARE(composer.Rows(), QStringList{u"主料 A 50 0.00"_s});
@@ -202,6 +365,39 @@ void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
     QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
     QCOMPARE(Row(composer, u"select 能量, 蛋白质, 钠 from 菜谱"_s), u"0|1|0"_s);
     QCOMPARE(Row(composer, u"select 卡路里 from 排序"_s), u"0"_s);
+}
+
+// Two desks save a recipe of the same new name at the same moment. The one that comes second waits for the
+// other's save to end, finds the name taken and asks before overwriting: never two recipes of one name.
+void TestComposerSave::twoDesksSavingOneNameLeaveOneRecipe()
+{
+    ComposerFixture composer;
+    QVERIFY(composer.fixture.Execute(kLibrary));
+    QVERIFY(composer.StartComposer({u"A"_s, u"B"_s}));
+    Compose(composer, u"新菜"_s);
+
+    // The other desk is half-way through its save: it holds the write lock and has written its rows.
+    const std::unique_ptr<Database> otherDesk = composer.fixture.Connect();
+    QVERIFY(otherDesk);
+    std::optional<ScopedTransaction> otherSave(std::in_place, *otherDesk);
+    QVERIFY(otherDesk->ExecuteStatement(u"insert into 菜谱 (编号, 名称, 主料) values (1, '新菜', '另一张桌子的')"_s));
+    QVERIFY(otherDesk->ExecuteStatement(u"insert into 排序 (编号, 名称) values (2, '新菜')"_s));
+    // It ends its save while this desk's save waits for the lock, well within the wait it is allowed.
+    bool committed = false;
+    std::thread finishing([&otherSave, &committed] {
+        QThread::msleep(250);
+        committed = otherSave->Commit();
+    });
+    composer.services.answers.enqueue(false);
+    Save(composer);
+    finishing.join();
+    otherSave.reset();
+    QVERIFY(committed);
+    QCOMPARE(composer.services.questions, QStringList{u"菜谱已经存在，确认添加？"_s});
+    QCOMPARE(composer.services.messages, QStringList());
+    QCOMPARE(Count(composer, u"菜谱"_s), 1);
+    QCOMPARE(Count(composer, u"排序"_s), 1);
+    QCOMPARE(Row(composer, u"select 主料 from 菜谱"_s), u"另一张桌子的"_s);
 }
 
 QTEST_MAIN(TestComposerSave)

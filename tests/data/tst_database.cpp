@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,50 @@ QByteArray Content(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// One script of user actions against a locked database: "read", "lookup", "change" and "save" each run on `db`
+// and note "ok" or "busy" and the names a change stored; "events" returns control to the event loop, "end" calls
+// ActionEnded(); any other step is the test's own, handed to `other`.
+struct ActionScript
+{
+    QStringList seen;
+    QStringList stored;
+
+    void Run(Database& db, const QString& steps, const std::function<void(const QString&)>& other)
+    {
+        const auto outcome = [this](bool ok) { seen << (ok ? u"ok"_s : u"busy"_s); };
+        const QStringList stepList = steps.split(u' ');
+        for (qsizetype i = 0; i < stepList.size(); ++i) {
+            const QString& step = stepList.at(i);
+            const QString name = u"第%1"_s.arg(i);
+            if (step == u"lookup"_s || step == u"read"_s) {
+                ResultSet found = step == u"lookup"_s
+                                      ? db.RunPreparedQuery(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s})
+                                      : db.RunQuery(u"select 名称 from 排序"_s);
+                found.MoveFirst();
+                QCOMPARE(found.IsAfterLast(), found.Failed());
+                outcome(!found.Failed());
+            } else if (step == u"change"_s) {
+                const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
+                stored << QStringList(ok ? 1 : 0, name);
+                outcome(ok);
+            } else if (step == u"save"_s) {
+                ScopedTransaction save(db);
+                const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'甲'}) &&
+                                db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'乙'}) &&
+                                save.Commit();
+                stored << (ok ? QStringList{name + u'甲', name + u'乙'} : QStringList());
+                outcome(ok);
+            } else if (step == u"events"_s) {
+                QCoreApplication::sendPostedEvents();
+            } else if (step == u"end"_s) {
+                db.ActionEnded();
+            } else {
+                other(step);
+            }
+        }
+    }
+};
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -67,11 +112,18 @@ private Q_SLOTS:
     void firstChangeOfEachRunIsBackedUp();
     void damagedFileNeverReplacesASoundBackup();
     void failedBackupDoesNotStopTheChange();
+    void fullDiskIsToldAndWritesNothing();
     void keptLookupRunsAgainWithNewValues();
     void valuesTravelAsQtsDriverCarriesThem_data();
     void valuesTravelAsQtsDriverCarriesThem();
     void textsReadAsTheirValuesRead_data();
     void textsReadAsTheirValuesRead();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void readOnlyDatabaseIsToldAndRead();
+    void serverLockFailsTheRestOfTheAction_data();
+    void serverLockFailsTheRestOfTheAction();
+    void brokenConnectionFailsTheActionAndTheNextConnectsAgain();
 };
 
 void TestDatabase::openRefusesWhatIsNotOurDatabase_data()
@@ -98,29 +150,30 @@ void TestDatabase::openRefusesWhatIsNotOurDatabase()
     QFETCH(bool, createFile);
     QFETCH(QString, dropTable);
 
-    QTemporaryDir directory;
-    const QString path = directory.filePath(u"mcm.key"_s);
-    if (createFile) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    FixtureDatabase fixture;
+    QVERIFY(fixture.IsValid());
     if (!dropTable.isEmpty()) {
-        Database builder;
-        QVERIFY(builder.CreateDatabase(path));
-        QVERIFY(CreateSchema(builder));
         // "table.column" drops one column, a bare name the whole table.
         const QStringList parts = dropTable.split(u'.');
-        QVERIFY(builder.ExecuteStatement(parts.size() == 2
-                                             ? u"ALTER TABLE "_s + parts[0] + u" DROP COLUMN "_s + parts[1]
-                                             : u"DROP TABLE "_s + dropTable));
+        QVERIFY(fixture.Execute(parts.size() == 2 ? u"ALTER TABLE "_s + parts[0] + u" DROP COLUMN "_s + parts[1]
+                                                  : u"DROP TABLE "_s + dropTable));
     }
-    const auto before = FolderSnapshot(directory.path());
+    fixture.Release();
+    if (dropTable.isEmpty()) {
+        POMVALE_SQLITE_ONLY("what lies beside the program instead of a database");
+        QVERIFY(QFile::remove(fixture.Path()));
+        if (createFile) {
+            QFile file(fixture.Path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+    }
+    const auto before = FolderSnapshot(fixture.Directory());
 
-    Database database;
-    QVERIFY(!database.OpenDatabase(path, u"admin"_s, u"tavrel"_s));
+    Database database(TestDriver());
+    QVERIFY(!fixture.Open(database));
     QVERIFY(!database.IsOpen());
-    QCOMPARE(FolderSnapshot(directory.path()), before);
+    QCOMPARE(FolderSnapshot(fixture.Directory()), before);
 }
 
 void TestDatabase::openAcceptsTheProgramsDatabase()
@@ -128,8 +181,8 @@ void TestDatabase::openAcceptsTheProgramsDatabase()
     FixtureDatabase fixture;
     QVERIFY(fixture.IsValid());
     fixture.Release();
-    Database database;
-    QVERIFY(database.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    Database database(TestDriver());
+    QVERIFY(fixture.Open(database));
     QVERIFY(database.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {u"番茄炒蛋"_s}));
 }
 
@@ -200,6 +253,7 @@ enum Run
 
 void TestDatabase::failingStatementsAreLoggedAndToldApart_data()
 {
+    QTest::addColumn<Engines>("engines");
     QTest::addColumn<int>("run");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QVariantList>("parameters");
@@ -207,33 +261,46 @@ void TestDatabase::failingStatementsAreLoggedAndToldApart_data()
     QTest::addColumn<bool>("failed");
     const QString byName = u"select 名称 from 菜谱 where 名称=?"_s;
     QTest::newRow("a read of a missing table")
-        << int(Read) << u"select 名称 from 没有的表"_s << QVariantList() << 0 << true;
+        << Engines::Both << int(Read) << u"select 名称 from 没有的表"_s << QVariantList() << 0 << true;
     QTest::newRow("a lookup of a missing column")
-        << int(KeptLookup) << u"select 没有的列 from 菜谱 where 名称=?"_s << QVariantList{u"甲"_s} << 0 << true;
+        << Engines::Both << int(KeptLookup) << u"select 没有的列 from 菜谱 where 名称=?"_s << QVariantList{u"甲"_s} << 0
+        << true;
     QTest::newRow("a lookup given too few values")
-        << int(KeptLookup) << u"select 名称 from 菜谱 where 名称=? and 能量=?"_s << QVariantList{u"甲"_s} << 0 << true;
-    QTest::newRow("two statements in one text") << int(Read) << u"select 1; select 2"_s << QVariantList() << 0 << true;
+        << Engines::Both << int(KeptLookup) << u"select 名称 from 菜谱 where 名称=? and 能量=?"_s
+        << QVariantList{u"甲"_s} << 0 << true;
+    QTest::newRow("two statements in one text")
+        << Engines::Both << int(Read) << u"select 1; select 2"_s << QVariantList() << 0 << true;
     QTest::newRow("a row that cannot be read ends the walk")
-        << int(Read)
+        << Engines::SqliteOnly << int(Read)
         << u"select case when column1 = 2 then abs(-9223372036854775808) else column1 end from (values (1), (2))"_s
         << QVariantList() << 1 << true;
+    // A server sends a result whole or not at all.
+    QTest::newRow("a row that cannot be made fails the whole read")
+        << Engines::ServerOnly << int(Read) << u"select 1 / (2 - x) from (values (1), (2)) as v (x)"_s << QVariantList()
+        << 0 << true;
     QTest::newRow("a lookup that finds nothing has not failed")
-        << int(KeptLookup) << byName << QVariantList{u"没有这道菜"_s} << 0 << false;
+        << Engines::Both << int(KeptLookup) << byName << QVariantList{u"没有这道菜"_s} << 0 << false;
     QTest::newRow("a read that finds one row has not failed")
-        << int(Read) << byName << QVariantList{u"甲"_s} << 1 << false;
+        << Engines::Both << int(Read) << byName << QVariantList{u"甲"_s} << 1 << false;
     QTest::newRow("a change to a missing table")
-        << int(Change) << u"insert into 没有的表 values (1)"_s << QVariantList() << 0 << true;
+        << Engines::Both << int(Change) << u"insert into 没有的表 values (1)"_s << QVariantList() << 0 << true;
     QTest::newRow("a change naming a missing column")
-        << int(Change) << u"insert into 菜谱收藏 (没有的列) values (?)"_s << QVariantList{1} << 0 << true;
-    QTest::newRow("a change of a value the column refuses")
-        << int(Change) << u"insert into 菜谱收藏 (rowid, 名称) values (?, '甲')"_s << QVariantList{u"一"_s} << 0
+        << Engines::Both << int(Change) << u"insert into 菜谱收藏 (没有的列) values (?)"_s << QVariantList{1} << 0
         << true;
+    QTest::newRow("a change of a value the column refuses")
+        << Engines::SqliteOnly << int(Change) << u"insert into 菜谱收藏 (rowid, 名称) values (?, '甲')"_s
+        << QVariantList{u"一"_s} << 0 << true;
+    QTest::newRow("a change of a text a whole-number column refuses")
+        << Engines::ServerOnly << int(Change) << u"insert into 排序 (编号, 名称) values (?, '甲')"_s
+        << QVariantList{u"一"_s} << 0 << true;
 }
 
 // A failing statement is logged, whatever kind it is, and a read that failed is not mistaken for one that found
 // nothing: a save that looks up what is stored must not go on as if there were nothing.
 void TestDatabase::failingStatementsAreLoggedAndToldApart()
 {
+    QFETCH(Engines, engines);
+    POMVALE_ONLY_ON(engines, "how the engine refuses this statement");
     QFETCH(int, run);
     QFETCH(QString, statement);
     QFETCH(QVariantList, parameters);
@@ -254,6 +321,7 @@ void TestDatabase::failingStatementsAreLoggedAndToldApart()
     if (run == Change) {
         QCOMPARE(db.ExecuteStatement(statement, parameters), !failed);
         QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList());
+        QCOMPARE(Names(db, u"排序"_s), QStringList{u"甲"_s});
         return;
     }
     ResultSet result =
@@ -334,6 +402,7 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
     QFETCH(QString, results);
     QFETCH(int, waits);
     QFETCH(int, waitedMs);
+    POMVALE_SQLITE_ONLY("SQLite's busy handler counts the waits of an action out of one budget");
     FixtureDatabase fixture;
     QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
     fixture.Release();
@@ -345,7 +414,7 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
         QVERIFY(db.ExecuteStatement(u"delete from 菜谱收藏"_s));
     }
 
-    std::optional<LockHolder> other(std::in_place, fixture.Path(), mode);
+    std::optional<LockHolder> other(std::in_place, fixture, mode);
     QVERIFY(other->IsHolding());
     int waitsSeen = 0;
     int waited = 0;
@@ -358,44 +427,15 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
         }
     });
 
-    QStringList seen;
-    QStringList stored;
-    const auto outcome = [&seen](bool ok) { seen << (ok ? u"ok"_s : u"busy"_s); };
-    const QStringList stepList = steps.split(u' ');
-    for (qsizetype i = 0; i < stepList.size(); ++i) {
-        const QString& step = stepList.at(i);
-        const QString name = u"第%1"_s.arg(i);
-        if (step == u"lookup"_s || step == u"read"_s) {
-            ResultSet found = step == u"lookup"_s
-                                  ? db.RunPreparedQuery(u"select 名称 from 菜谱 where 名称=?"_s, {u"甲"_s})
-                                  : db.RunQuery(u"select 名称 from 排序"_s);
-            found.MoveFirst();
-            QCOMPARE(found.IsAfterLast(), found.Failed());
-            outcome(!found.Failed());
-        } else if (step == u"change"_s) {
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name});
-            stored << QStringList(ok ? 1 : 0, name);
-            outcome(ok);
-        } else if (step == u"save"_s) {
-            ScopedTransaction save(db);
-            const bool ok = db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'甲'}) &&
-                            db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {name + u'乙'}) &&
-                            save.Commit();
-            stored << (ok ? QStringList{name + u'甲', name + u'乙'} : QStringList());
-            outcome(ok);
-        } else if (step == u"relock"_s) {
-            QVERIFY(!other);
-            other.emplace(fixture.Path(), mode);
-            QVERIFY(other->IsHolding());
-            lettingGoAt = 0;
-        } else if (step == u"events"_s) {
-            QCoreApplication::sendPostedEvents();
-        } else {
-            QCOMPARE(step, u"end"_s);
-            db.ActionEnded();
-        }
-    }
-    QCOMPARE(seen.join(u' '), results);
+    ActionScript script;
+    script.Run(db, steps, [&](const QString& step) {
+        QCOMPARE(step, u"relock"_s);
+        QVERIFY(!other);
+        other.emplace(fixture, mode);
+        QVERIFY(other->IsHolding());
+        lettingGoAt = 0;
+    });
+    QCOMPARE(script.seen.join(u' '), results);
     QCOMPARE(waitsSeen, waits);
     QCOMPARE(waited, waitedMs);
     QCOMPARE(faults, QList<DatabaseFault>(results.count(u"busy"_s), DatabaseFault::Busy));
@@ -403,8 +443,8 @@ void TestDatabase::lockedDatabaseWaitsOncePerAction()
     // Nothing of a refused change was written, and once the lock is gone the next action goes ahead.
     other.reset();
     db.ActionEnded();
-    stored.sort();
-    QCOMPARE(Names(db, u"菜谱收藏"_s), stored);
+    script.stored.sort();
+    QCOMPARE(Names(db, u"菜谱收藏"_s), script.stored);
     QVERIFY(db.ExecuteStatement(u"delete from 菜谱收藏"_s));
     QCOMPARE(waitsSeen, waits);
 }
@@ -413,13 +453,13 @@ void TestDatabase::changesTakeTheWriteLockBeforeWriting()
 {
     FixtureDatabase fixture;
     fixture.Release();
-    Database db;
+    Database db(TestDriver());
     QList<DatabaseFault> faults;
     db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
-    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    QVERIFY(fixture.Open(db));
 
     // Another writer holds the write lock but lets readers in: reading goes on, a save fails before it writes.
-    LockHolder writer(fixture.Path(), u"IMMEDIATE"_s);
+    LockHolder writer(fixture, u"IMMEDIATE"_s);
     QVERIFY(writer.IsHolding());
     QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList());
     {
@@ -432,15 +472,16 @@ void TestDatabase::changesTakeTheWriteLockBeforeWriting()
         QVERIFY(!save.Commit());
     }
     QCOMPARE(faults, QList<DatabaseFault>{DatabaseFault::Busy});
+    db.ActionEnded();
     QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList());
     QCOMPARE(Names(db, u"排序"_s), QStringList());
-    db.ActionEnded();
     QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
     QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList{u"乙"_s});
 }
 
 void TestDatabase::firstChangeOfEachRunIsBackedUp()
 {
+    POMVALE_SQLITE_ONLY("the backup beside the file");
     FixtureDatabase fixture;
     QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
     fixture.Release();
@@ -475,6 +516,7 @@ void TestDatabase::firstChangeOfEachRunIsBackedUp()
 // never takes the place of the sound backup, and the change, which could spread the damage, is refused.
 void TestDatabase::damagedFileNeverReplacesASoundBackup()
 {
+    POMVALE_SQLITE_ONLY("the backup beside the file");
     FixtureDatabase fixture;
     QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
     fixture.Release();
@@ -509,6 +551,7 @@ void TestDatabase::damagedFileNeverReplacesASoundBackup()
 
 void TestDatabase::failedBackupDoesNotStopTheChange()
 {
+    POMVALE_SQLITE_ONLY("the backup beside the file");
     FixtureDatabase fixture;
     fixture.Release();
     // A folder in the backup's place cannot be replaced by a file.
@@ -522,6 +565,50 @@ void TestDatabase::failedBackupDoesNotStopTheChange()
     QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList({u"乙"_s, u"甲"_s}));
     QVERIFY(QFileInfo(fixture.Path() + u".bak/kept"_s).isDir());
     QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList{u"mcm.key"_s});
+}
+
+// A disk without room, for the run's backup or for the change itself, refuses the change as Full and writes
+// nothing: the backup from an earlier run stays, no copy is left half-written, and once there is room again the
+// change goes ahead.
+void TestDatabase::fullDiskIsToldAndWritesNothing()
+{
+    POMVALE_SQLITE_ONLY("a full disk under a file; a server's disk is the server's");
+    FixtureDatabase fixture;
+    fixture.Release();
+    const QString backup = fixture.Path() + u".bak"_s;
+    {
+        Database earlierRun;
+        QVERIFY(earlierRun.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+        QVERIFY(earlierRun.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    }
+    const QByteArray earlierBackup = Content(backup);
+    QVERIFY(!earlierBackup.isEmpty());
+
+    Database db;
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(db.OpenDatabase(fixture.Path(), u"admin"_s, u"tavrel"_s));
+    {
+        // The connection is open already; the backup's copy is a file opened anew.
+        FullDisk disk;
+        QVERIFY(disk.IsEffective());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot back up .*mcm.key .* the disk is full"_s));
+        QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    }
+    QCOMPARE(faults, QList<DatabaseFault>{DatabaseFault::Full});
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList{u"甲"_s});
+    QCOMPARE(Content(backup), earlierBackup);
+    QCOMPARE(QDir(fixture.Directory()).entryList(QDir::Files), QStringList({u"mcm.key"_s, u"mcm.key.bak"_s}));
+
+    db.ActionEnded();
+    QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+    QCOMPARE(faults.size(), 1);
+
+    // The file may not grow by a single page: a change that needs one fails as a full disk would.
+    QVERIFY(db.ExecuteStatement(u"PRAGMA max_page_count = 1"_s));
+    QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values (?)"_s, {QString(5000, u'丙')}));
+    QCOMPARE(faults, QList<DatabaseFault>({DatabaseFault::Full, DatabaseFault::Full}));
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList({u"乙"_s, u"甲"_s}));
 }
 
 void TestDatabase::keptLookupRunsAgainWithNewValues()
@@ -577,6 +664,7 @@ void TestDatabase::valuesTravelAsQtsDriverCarriesThem_data()
 // The program reads through SQLite directly and writes through Qt's driver; a value must mean the same by both.
 void TestDatabase::valuesTravelAsQtsDriverCarriesThem()
 {
+    POMVALE_SQLITE_ONLY("SQLite's own types, read back with typeof()");
     QFETCH(QVariant, value);
     FixtureDatabase fixture;
     Database& db = fixture.Connection();
@@ -604,27 +692,38 @@ void TestDatabase::valuesTravelAsQtsDriverCarriesThem()
 
 void TestDatabase::textsReadAsTheirValuesRead_data()
 {
+    QTest::addColumn<Engines>("engines");
     QTest::addColumn<QString>("value");
-    QTest::newRow("a name") << u"'番茄炒蛋'"_s;
-    QTest::newRow("a character beyond the basic plane") << u"'𠮷野家'"_s;
-    QTest::newRow("an empty text") << u"''"_s;
-    QTest::newRow("NULL") << u"NULL"_s;
-    QTest::newRow("a whole number") << u"143"_s;
-    QTest::newRow("a fraction") << u"0.00017"_s;
-    QTest::newRow("bytes") << u"x'00016762'"_s;
-    QTest::newRow("a leading byte order mark") << u"CAST(x'efbbbfe795aa' AS TEXT)"_s;
-    QTest::newRow("invalid bytes are replaced") << u"CAST(x'e795ff41e795' AS TEXT)"_s;
-    QTest::newRow("a zero character") << u"CAST(x'e7950041' AS TEXT)"_s;
+    QTest::addColumn<QString>("then"); // the second row's value
+    const QString name = u"'甲'"_s;
+    QTest::newRow("a name") << Engines::Both << u"'番茄炒蛋'"_s << name;
+    QTest::newRow("a character beyond the basic plane") << Engines::Both << u"'𠮷野家'"_s << name;
+    QTest::newRow("an empty text") << Engines::Both << u"''"_s << name;
+    QTest::newRow("NULL") << Engines::Both << u"NULL"_s << name;
+    // SQLite keeps a type per value, a server one per column.
+    QTest::newRow("a whole number") << Engines::SqliteOnly << u"143"_s << name;
+    QTest::newRow("a fraction") << Engines::SqliteOnly << u"0.00017"_s << name;
+    QTest::newRow("bytes") << Engines::SqliteOnly << u"x'00016762'"_s << name;
+    QTest::newRow("a leading byte order mark") << Engines::SqliteOnly << u"CAST(x'efbbbfe795aa' AS TEXT)"_s << name;
+    QTest::newRow("invalid bytes are replaced") << Engines::SqliteOnly << u"CAST(x'e795ff41e795' AS TEXT)"_s << name;
+    QTest::newRow("a zero character") << Engines::SqliteOnly << u"CAST(x'e7950041' AS TEXT)"_s << name;
+    QTest::newRow("whole numbers") << Engines::ServerOnly << u"CAST(143 AS bigint)"_s << u"-7"_s;
+    QTest::newRow("fractions") << Engines::ServerOnly << u"CAST(0.00017 AS double precision)"_s << u"2.5"_s;
+    QTest::newRow("exact decimals") << Engines::ServerOnly << u"0.00017"_s << u"NULL"_s;
+    QTest::newRow("a leading byte order mark on a server") << Engines::ServerOnly << u"E'\\uFEFF番'"_s << name;
 }
 
 // Name lists are filled from the texts of a walk, decoded straight into one packed text; each must be exactly the
 // text its value gives.
 void TestDatabase::textsReadAsTheirValuesRead()
 {
+    QFETCH(Engines, engines);
+    POMVALE_ONLY_ON(engines, "a value of the engine's own types");
     QFETCH(QString, value);
+    QFETCH(QString, then);
     FixtureDatabase fixture;
     Database& db = fixture.Connection();
-    const QString statement = u"select x from (select "_s + value + u" as x union all select '甲')"_s;
+    const QString statement = u"select x from (select "_s + value + u" as x union all select "_s + then + u") as t"_s;
     QStringList expected;
     {
         ResultSet result = db.RunQuery(statement);
@@ -644,6 +743,172 @@ void TestDatabase::textsReadAsTheirValuesRead()
     ReadNames(db, statement, {}, packed, ends);
     QCOMPARE(packed, u"旧"_s + expected.join(QString()));
     QCOMPARE(ends, (std::vector<qsizetype>{1, 1 + expected[0].size(), 1 + expected[0].size() + expected[1].size()}));
+}
+
+void TestDatabase::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("column"); // table.column
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+    const QVariant null(QMetaType::fromType<QString>());
+    QTest::newRow("a text") << u"菜谱.名称"_s << QVariant(u"番茄炒蛋 'x' ?"_s) << QVariant(u"番茄炒蛋 'x' ?"_s);
+    QTest::newRow("an empty text stays a text") << u"菜谱.名称"_s << QVariant(u""_s) << QVariant(u""_s);
+    QTest::newRow("a null text is NULL") << u"菜谱.名称"_s << QVariant(QString()) << null;
+    QTest::newRow("an empty value is NULL") << u"菜谱.能量"_s << QVariant() << null;
+    QTest::newRow("a whole number") << u"菜谱.编号"_s << QVariant(143) << QVariant(qlonglong(143));
+    QTest::newRow("a large whole number")
+        << u"菜谱.编号"_s << QVariant(qlonglong(1) << 50) << QVariant(qlonglong(1) << 50);
+    QTest::newRow("a truth value in a whole-number column")
+        << u"菜谱.编号"_s << QVariant(true) << QVariant(qlonglong(1));
+    QTest::newRow("a score given as text") << u"排序.麻辣"_s << QVariant(u"5"_s) << QVariant(qlonglong(5));
+    QTest::newRow("a whole number in a number column") << u"菜谱.能量"_s << QVariant(143) << QVariant(143.0);
+    QTest::newRow("a fraction keeps every digit") << u"菜谱.能量"_s << QVariant(0.1 + 0.2) << QVariant(0.1 + 0.2);
+    QTest::newRow("a trace amount") << u"菜谱.维生素B12"_s << QVariant(0.00017) << QVariant(0.00017);
+    QTest::newRow("a huge amount") << u"菜谱.钠"_s << QVariant(1e300) << QVariant(1e300);
+    QTest::newRow("an infinite amount") << u"菜谱.钠"_s << QVariant(-qInf()) << QVariant(-qInf());
+}
+
+// What the program writes reads back as the same value of the same type, on either engine and by either road.
+void TestDatabase::valuesReadBackAsWritten()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    FixtureDatabase fixture;
+    Database& db = fixture.Connection();
+    const QString table = column.section(u'.', 0, 0);
+    const QString name = QuotedName(column.section(u'.', 1));
+    QVERIFY(db.ExecuteStatement(u"insert into %1 (%2) values (?)"_s.arg(table, name), {value}));
+    const QString statement = u"select %1 from %2 where %1 is not distinct from ?"_s.arg(name, table);
+    for (const bool kept : {false, true}) {
+        ResultSet read = kept ? db.RunPreparedQuery(statement, {value}) : db.RunQuery(statement, {value});
+        read.MoveFirst();
+        QVERIFY(!read.IsAfterLast());
+        QCOMPARE(read.ReadField(1).metaType(), expected.metaType());
+        QCOMPARE(read.ReadField(1).isNull(), expected.isNull());
+        QCOMPARE(read.ReadField(1), expected);
+        read.MoveNext();
+        QVERIFY(read.IsAfterLast());
+    }
+}
+
+// A database the program may only read opens for reading and says so at once; every change is refused as
+// read-only. On a file the system refuses the writes; on a server the role lacks the privileges.
+void TestDatabase::readOnlyDatabaseIsToldAndRead()
+{
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
+    fixture.Release();
+    ReadOnlyAccess readOnly(fixture);
+    if (!readOnly.IsEffective()) {
+        QSKIP("running as root without the right to act as another user, so nothing is read-only");
+    }
+    Database db(TestDriver());
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(fixture.Open(db));
+    QCOMPARE(faults, QList<DatabaseFault>{DatabaseFault::ReadOnly});
+    QCOMPARE(Names(db, u"排序"_s), QStringList{u"甲"_s});
+    QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    {
+        ScopedTransaction save(db);
+        QVERIFY(!db.ExecuteStatement(u"update 菜谱 set 能量=1 where 名称='甲'"_s));
+        QVERIFY(!save.Commit());
+    }
+    QCOMPARE(faults, QList<DatabaseFault>(3, DatabaseFault::ReadOnly));
+    QCOMPARE(Text(db, u"select 能量 from 菜谱"_s), u"100"_s);
+}
+
+void TestDatabase::serverLockFailsTheRestOfTheAction_data()
+{
+    QTest::addColumn<QString>("mode");    // the lock the other client takes, as LockHolder takes it
+    QTest::addColumn<QString>("steps");   // read, lookup, change, save; "release": the other client lets go,
+                                          // "events": control returns to the event loop, "end": ActionEnded()
+    QTest::addColumn<QString>("results"); // each read, lookup, change and save: ok or busy
+    QTest::newRow("every table locked: the first statement waits, the rest of the action fails at once")
+        << u"EXCLUSIVE"_s << u"read lookup change end lookup release events read change"_s
+        << u"busy busy busy busy ok ok"_s;
+    QTest::newRow("another desk saving: reads go on, a save and a change wait, then the action fails")
+        << u"IMMEDIATE"_s << u"read lookup save read events change release end save read"_s
+        << u"ok ok busy busy busy ok ok"_s;
+}
+
+// On a server a statement waits out another client's lock for at most 750 ms; once one statement has found the
+// database busy, nothing more of the action reaches the server.
+void TestDatabase::serverLockFailsTheRestOfTheAction()
+{
+    POMVALE_SERVER_ONLY("lock_timeout on the server");
+    QFETCH(QString, mode);
+    QFETCH(QString, steps);
+    QFETCH(QString, results);
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
+    fixture.Release();
+    Database db(TestDriver());
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(fixture.Open(db));
+    std::optional<LockHolder> other(std::in_place, fixture, mode);
+    QVERIFY(other->IsHolding());
+
+    ActionScript script;
+    script.Run(db, steps, [&](const QString& step) {
+        QCOMPARE(step, u"release"_s);
+        other.reset();
+    });
+    QCOMPARE(script.seen.join(u' '), results);
+    QCOMPARE(faults, QList<DatabaseFault>(results.count(u"busy"_s), DatabaseFault::Busy));
+    db.ActionEnded();
+    script.stored.sort();
+    QCOMPARE(Names(db, u"菜谱收藏"_s), script.stored);
+}
+
+// A server that goes away (a restart, a network cut) fails the action's statements at once, each told as a broken
+// connection, and nothing half-done stays; the next action connects again by itself, or tries to and says so.
+void TestDatabase::brokenConnectionFailsTheActionAndTheNextConnectsAgain()
+{
+    POMVALE_SERVER_ONLY("a connection to a server");
+    FixtureDatabase fixture;
+    QVERIFY(fixture.AddRecipe(u"甲"_s, 100));
+    fixture.Release();
+    Database db(TestDriver());
+    QList<DatabaseFault> faults;
+    db.SetFaultReporter([&faults](DatabaseFault fault) { faults << fault; });
+    QVERIFY(fixture.Open(db));
+    const QString lookup = u"select 名称 from 菜谱 where 名称=?"_s;
+    QVERIFY(!db.RunPreparedQuery(lookup, {u"甲"_s}).Failed());
+
+    std::optional<ServerOutage> outage(std::in_place, fixture);
+    QVERIFY(outage->IsEffective());
+    QVERIFY(db.RunQuery(u"select 名称 from 排序"_s).Failed());
+    outage.reset(); // back already, but this action has lost its connection
+    QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('甲')"_s));
+    {
+        ScopedTransaction save(db);
+        QVERIFY(!db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('乙')"_s));
+        QVERIFY(!save.Commit());
+    }
+    QCOMPARE(faults, QList<DatabaseFault>(3, DatabaseFault::Disconnected));
+
+    // The next action finds the server still gone: it tries once, fails at once, and the one after it connects.
+    outage.emplace(fixture);
+    QVERIFY(outage->IsEffective());
+    db.ActionEnded();
+    QVERIFY(db.RunPreparedQuery(lookup, {u"甲"_s}).Failed());
+    QCOMPARE(faults.size(), 4);
+    outage.reset();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(Names(db, u"排序"_s), QStringList{u"甲"_s});
+    ResultSet found = db.RunPreparedQuery(lookup, {u"甲"_s});
+    found.MoveFirst();
+    QCOMPARE(found.ReadText(1), u"甲"_s);
+    {
+        ScopedTransaction save(db);
+        QVERIFY(db.ExecuteStatement(u"insert into 菜谱收藏 (名称) values ('丙')"_s));
+        QVERIFY(save.Commit());
+    }
+    QCOMPARE(Names(db, u"菜谱收藏"_s), QStringList{u"丙"_s});
+    QCOMPARE(faults, QList<DatabaseFault>(4, DatabaseFault::Disconnected));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

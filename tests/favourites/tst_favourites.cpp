@@ -13,7 +13,7 @@ namespace {
 
 QStringList Kept(Database& database, const QString& table)
 {
-    return TableRows(database, u"select 名称 from "_s + table + u" order by rowid"_s);
+    return TableRows(database, u"select 名称 from "_s + table + StorageOrder());
 }
 
 // The recipe view with a recipe chosen in the recipe list and an ingredient chosen in the ingredient list, and
@@ -197,8 +197,7 @@ void TestFavourites::addingTellsHowItWent()
     FavouritesView favourites;
     FormFixture& view = favourites.view;
     if (refused) {
-        QVERIFY(view.fixture.Execute(
-            u"create trigger refuse before insert on 菜谱收藏 begin select raise(abort, 'refused'); end"_s));
+        QVERIFY(view.fixture.RefuseChanges(u"菜谱收藏"_s, u"INSERT"_s));
     }
     QVERIFY(favourites.Open());
     view.ui.列表框1->SetNames(chosen.isEmpty() ? QStringList{u"清蒸鱼"_s} : QStringList{chosen});
@@ -240,8 +239,7 @@ void TestFavourites::deletingReloadsTheFavourites()
     FormFixture& view = favourites.view;
     QVERIFY(view.fixture.Execute(u"insert into 菜谱收藏 (名称) values (''), ('清蒸鱼')"_s));
     if (refused) {
-        QVERIFY(view.fixture.Execute(
-            u"create trigger refuse before delete on 菜谱收藏 begin select raise(abort, 'refused'); end"_s));
+        QVERIFY(view.fixture.RefuseChanges(u"菜谱收藏"_s, u"DELETE"_s));
     }
     QVERIFY(favourites.Open());
     view.mode = ListMode::RecipeFavourites;

@@ -1,3 +1,4 @@
+#include "faultfixtures.h"
 #include "formfixture.h"
 #include "ingredients/ingrediententrypanel.h"
 #include "mainwindowfixture.h"
@@ -44,8 +45,8 @@ struct EntryPanel
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Every row, each column as text, so that any change at all shows.
-    QStringList Library() { return TableRows(view.database, u"select * from 营养库 order by rowid"_s); }
-    QStringList Favourites() { return TableRows(view.database, u"select * from 原料收藏 order by rowid"_s); }
+    QStringList Library() { return TableRows(view.database, u"select * from 营养库"_s + StorageOrder()); }
+    QStringList Favourites() { return TableRows(view.database, u"select * from 原料收藏"_s + StorageOrder()); }
 
     FormFixture view;
     FakePlatformServices services;
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void newIngredientJoinsTheLibraryAndTheFavourites_data();
     void newIngredientJoinsTheLibraryAndTheFavourites();
     void refusedFavouriteLeavesNoLibraryRow();
+    void anotherProgramAtTheSameTime_data();
+    void anotherProgramAtTheSameTime();
     void amountsThatAreNoNumbersWriteNothing_data();
     void amountsThatAreNoNumbersWriteNothing();
     void aNewIngredientIsAmongMyIngredients();
@@ -151,7 +154,7 @@ void TestIngredientEntryPanel::existingNameAnsweredYesChangesFourColumnsOfEveryR
     EntryPanel panel;
     QVERIFY(panel.Open());
     FormFixture& view = panel.view;
-    const QString others = u"select * from 营养库 where 名称<>'豆腐' order by rowid"_s;
+    const QString others = u"select * from 营养库 where 名称<>'豆腐'"_s + StorageOrder();
     const QStringList othersBefore = TableRows(view.database, others);
     panel.Click(view.ui.按钮9);
     view.ui.组合框8->setEditText(u"豆制品"_s);
@@ -163,7 +166,8 @@ void TestIngredientEntryPanel::existingNameAnsweredYesChangesFourColumnsOfEveryR
     QVERIFY(panel.services.messages.isEmpty());
     QVERIFY(view.ui.分组框5->isHidden());
     const QString columns = u"select 种类, 能量, 重量, 食疗作用, 烹饪指导, 营养分析, 适合人群, 食物相克, 蛋白质 "_s
-                            u"from 营养库 where 名称='豆腐' order by rowid"_s;
+                            u"from 营养库 where 名称='豆腐'"_s +
+                            StorageOrder();
     QCOMPARE(TableRows(view.database, columns), QStringList({u"豆制品|162.5|200|益气和中|切块|高蛋白|老人|菠菜|8.1"_s,
                                                              u"豆制品|162.5|200|益气和中|煎|钙|儿童|0|5"_s}));
     QCOMPARE(TableRows(view.database, others), othersBefore);
@@ -197,12 +201,16 @@ void TestIngredientEntryPanel::newIngredientJoinsTheLibraryAndTheFavourites()
     QVERIFY(panel.services.questions.isEmpty());
     QCOMPARE(panel.services.messages, QStringList{u"添加成功"_s});
     QVERIFY(view.ui.分组框5->isHidden());
-    // The energy and portion are stored as the numbers typed; the columns not entered stay unrecorded.
-    QCOMPARE(TableRows(view.database,
-                       u"select 种类, 能量, 重量, typeof(能量), typeof(重量), 食疗作用, 烹饪指导, 蛋白质 "_s
-                       u"from 营养库 where 名称='豆浆'"_s),
-             QStringList{QStringList({category, u"250"_s, u"100"_s, u"real"_s, u"real"_s, effect, u"NULL"_s, u"NULL"_s})
-                             .join(u'|')});
+    // The energy and portion are stored as the numbers typed; the columns not entered stay unrecorded. (A server's
+    // columns keep one type, so only SQLite can be asked what each value is.)
+    const QString typeOf = TestEngine() == Engine::Sqlite ? u"typeof"_s : u"pg_typeof"_s;
+    const QString real = TestEngine() == Engine::Sqlite ? u"real"_s : u"double precision"_s;
+    QCOMPARE(
+        TableRows(
+            view.database,
+            u"select 种类, 能量, 重量, %1(能量), %1(重量), 食疗作用, 烹饪指导, 蛋白质 from 营养库 where 名称='豆浆'"_s
+                .arg(typeOf)),
+        QStringList{QStringList({category, u"250"_s, u"100"_s, real, real, effect, u"NULL"_s, u"NULL"_s}).join(u'|')});
     QCOMPARE(panel.Library().size(), library.size() + 1);
     QCOMPARE(panel.Favourites(), QStringList{u"豆浆"_s});
 
@@ -218,8 +226,7 @@ void TestIngredientEntryPanel::refusedFavouriteLeavesNoLibraryRow()
 {
     // One message, not "添加失败" then "添加成功": the library row and its favourite are kept together or not at all.
     EntryPanel panel;
-    QVERIFY(panel.view.fixture.Execute(
-        u"create trigger refuse before insert on 原料收藏 begin select raise(abort, 'refused'); end"_s));
+    QVERIFY(panel.view.fixture.RefuseChanges(u"原料收藏"_s, u"INSERT"_s));
     QVERIFY(panel.Open());
     FormFixture& view = panel.view;
     const QStringList library = panel.Library();
@@ -231,6 +238,57 @@ void TestIngredientEntryPanel::refusedFavouriteLeavesNoLibraryRow()
     QVERIFY(view.ui.分组框5->isHidden());
     QCOMPARE(panel.Library(), library);
     QVERIFY(panel.Favourites().isEmpty());
+}
+
+void TestIngredientEntryPanel::anotherProgramAtTheSameTime_data()
+{
+    QTest::addColumn<QString>("lock"); // what the other program holds as 添加 is pressed
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("library"); // the rows of 豆浆 afterwards, and of its favourites
+    QTest::newRow("the file locked: the lookup of the name fails, nothing is written")
+        << u"EXCLUSIVE"_s << QStringList{u"添加失败"_s} << QStringList() << QStringList{u"0 0"_s};
+    QTest::newRow("the same name added meanwhile: asked as for any existing name, no second row")
+        << u"IMMEDIATE"_s << QStringList() << QStringList{u"原料已经存在，确认添加？"_s} << QStringList{u"1 1"_s};
+}
+
+// Another program on the same file. The lookup of the name decides what the panel writes, so a lookup that failed
+// writes nothing; and the name is looked up again under the write lock, so two programs adding the same new name
+// at once never leave two rows of it.
+void TestIngredientEntryPanel::anotherProgramAtTheSameTime()
+{
+    QFETCH(QString, lock);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, library);
+    POMVALE_SQLITE_ONLY("the other program acts as SQLite's busy handler waits");
+    EntryPanel panel;
+    QVERIFY(panel.Open());
+    FormFixture& view = panel.view;
+    panel.Click(view.ui.按钮9);
+    panel.Type(u"豆浆"_s, u"100"_s, u"31"_s);
+
+    Database other;
+    QVERIFY(other.OpenDatabase(view.fixture.Path(), u"admin"_s, u"tavrel"_s));
+    QVERIFY(other.ExecuteStatement(u"BEGIN "_s + lock));
+    // While this program waits for the lock, the other adds 豆浆 and lets go; an exclusive lock it keeps.
+    view.database.SetBusyPause([&](bool, int) {
+        if (lock == u"IMMEDIATE"_s && other.IsOpen()) {
+            QVERIFY(other.ExecuteStatement(
+                u"insert into 营养库 (种类, 名称, 能量, 重量) values ('豆类', '豆浆', 16, 100)"_s));
+            QVERIFY(other.ExecuteStatement(u"insert into 原料收藏 (名称) values ('豆浆')"_s));
+            QVERIFY(other.ExecuteStatement(u"COMMIT"_s));
+            other.Close();
+        }
+    });
+    panel.Click(view.ui.按钮7);
+    QCOMPARE(panel.services.messages, messages);
+    QCOMPARE(panel.services.questions, questions);
+    other.Close();
+    view.database.ActionEnded();
+    const QString count = u"select (select count(*) from 营养库 where 名称='豆浆') || ' ' || "_s
+                          u"(select count(*) from 原料收藏 where 名称='豆浆')"_s;
+    QCOMPARE(TableRows(view.database, count), library);
 }
 
 void TestIngredientEntryPanel::amountsThatAreNoNumbersWriteNothing_data()

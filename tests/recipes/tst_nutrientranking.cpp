@@ -71,6 +71,8 @@ private Q_SLOTS:
     void fewerRecipesThanRows_data();
     void fewerRecipesThanRows();
     void tiesRankAsTheWholeOrderRanksThem();
+    void valuesTooLongForTheirColumnFitIt_data();
+    void valuesTooLongForTheirColumnFitIt();
     void doubleClickOpensTheRecipe_data();
     void doubleClickOpensTheRecipe();
 };
@@ -156,13 +158,48 @@ void TestNutrientRanking::tiesRankAsTheWholeOrderRanksThem()
     Database& database = fixture.Connection();
     Rows whole;
     QSqlQuery query(database.Connection());
-    QVERIFY(query.exec(u"select 名称, 锰 from 菜谱 ORDER BY 锰 DESC"_s));
-    while (whole.size() < 50 && query.next()) {
+    QVERIFY(query.exec(u"select 名称, 锰 from 菜谱 ORDER BY 锰"_s + database.DescendingOrder()));
+    while (query.next()) {
         whole << QStringList{ValueToText(query.value(0)), ValueToText(query.value(1))};
     }
-    QCOMPARE(whole.size(), 50);
-    QCOMPARE(ReadNutrientRanking(database, u"锰"_s), whole);
+    QCOMPARE(whole.size(), 120);
+    const Rows ranked = ReadNutrientRanking(database, u"锰"_s);
+    if (TestEngine() == Engine::Sqlite) {
+        QCOMPARE(ranked, whole.first(50));
+    } else {
+        // A server's sort meets recipes of one value in an order of its own, which a top 50 need not share with
+        // the whole table's: the values, NULL last, must be the same, and every row one of the table's.
+        QCOMPARE(ranked.size(), 50);
+        for (qsizetype i = 0; i < ranked.size(); ++i) {
+            QCOMPARE(ranked[i].at(1), whole[i].at(1));
+            QVERIFY(whole.contains(ranked[i]));
+        }
+    }
     QCOMPARE(ReadNutrientRanking(database, u"名称"_s), Rows{});
+}
+
+void TestNutrientRanking::valuesTooLongForTheirColumnFitIt_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the largest a number can be, not three hundred digits") << 1e308 << u"1E+308"_s;
+    QTest::newRow("a huge negative one keeps its significant digits") << -1.23456789012e300 << u"-1.23456789012E+300"_s;
+    QTest::newRow("a tiny one, not three hundred zeros") << 2.5e-300 << u"2.5E-300"_s;
+    QTest::newRow("one that fits stays in plain notation") << 1234567.25 << u"1234567.25"_s;
+}
+
+void TestNutrientRanking::valuesTooLongForTheirColumnFitIt()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    MainWindowFixture program;
+    QVERIFY(program.fixture.Execute(u"insert into 菜谱 (名称, 铁) values ('甲', ?)"_s, {stored}));
+    QVERIFY(program.Start());
+    auto* ranking = program.Find<QTreeWidget>(u"超级列表框1"_s);
+    ChooseNutrient(program, int(RankingNutrients().indexOf(u"铁"_s)));
+    QCOMPARE(Shown(ranking), Rows({{u"甲"_s, shown}}));
+    // Whole within its column, so the view has nothing to cut off.
+    QVERIFY(ranking->fontMetrics().horizontalAdvance(shown) < ranking->columnWidth(1));
 }
 
 void TestNutrientRanking::doubleClickOpensTheRecipe_data()

@@ -97,7 +97,7 @@ void TestRecipeDetail::everyNutrientLabelShowsItsColumn()
         values << (columns[i] == u"碘"_s ? QVariant() : QVariant(double(i + 1) + 0.25));
     }
     FormFixture view;
-    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, "_s + columns.join(u", "_s) + u") values (?, "_s +
+    QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称, "_s + QuotedNames(columns) + u") values (?, "_s +
                                      placeholders.join(u", "_s) + u")"_s,
                                  values));
     QVERIFY(view.Open());

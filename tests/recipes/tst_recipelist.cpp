@@ -116,9 +116,17 @@ void TestRecipeList::plainKeywords_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("a word anywhere in the name") << u"豆腐"_s << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s};
     QTest::newRow("an apostrophe is just a character") << u"Mom's"_s << QStringList{u"Mom's 红烧肉"_s};
+    // As SQLite's LIKE has it, on every engine: ASCII letters match in either case, other letters only as typed.
+    QTest::newRow("an ASCII letter in either case") << u"MOM'S"_s << QStringList{u"Mom's 红烧肉"_s};
+    QTest::newRow("a letter beyond ASCII as typed") << u"Élan"_s << QStringList{u"Élan 汤"_s};
+    QTest::newRow("a letter beyond ASCII in its other case") << u"élan"_s << QStringList{};
     QTest::newRow("the empty text lists every recipe, also one missing from the sort table")
-        << QString() << QStringList{u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"只在菜谱里"_s};
+        << QString() << QStringList{u"麻婆豆腐"_s,   u"豆腐汤"_s,    u"Mom's 红烧肉"_s, u"Élan 汤"_s,
+                                    u"纯果汁100%"_s, u"鲜奶100克"_s, u"例汤_甲"_s,      u"只在菜谱里"_s};
     QTest::newRow("nothing found") << u"佛跳墙"_s << QStringList{};
+    QTest::newRow("a percent sign is a character, not a wildcard") << u"100%"_s << QStringList{u"纯果汁100%"_s};
+    QTest::newRow("a percent sign alone finds only names holding one") << u"%"_s << QStringList{u"纯果汁100%"_s};
+    QTest::newRow("an underscore is a character, not a wildcard") << u"_"_s << QStringList{u"例汤_甲"_s};
 }
 
 void TestRecipeList::plainKeywords()
@@ -126,7 +134,8 @@ void TestRecipeList::plainKeywords()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     FormFixture view;
-    for (const QString& name : {u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s}) {
+    for (const QString& name :
+         {u"麻婆豆腐"_s, u"豆腐汤"_s, u"Mom's 红烧肉"_s, u"Élan 汤"_s, u"纯果汁100%"_s, u"鲜奶100克"_s, u"例汤_甲"_s}) {
         QVERIFY(view.fixture.AddRecipe(name, 100));
     }
     QVERIFY(view.fixture.Execute(u"insert into 菜谱 (名称) values ('只在菜谱里')"_s));
@@ -150,10 +159,11 @@ void TestRecipeList::sortOrders_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("by calories, highest first") << u"单选框1"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s};
-    QTest::newRow("by spiciness") << u"单选框2"_s << QStringList{u"甲"_s, u"丙"_s, u"乙"_s};
-    QTest::newRow("by beauty care") << u"单选框3"_s << QStringList{u"乙"_s, u"甲"_s, u"丙"_s};
-    QTest::newRow("by difficulty") << u"单选框4"_s << QStringList{u"丙"_s, u"甲"_s, u"乙"_s};
+    // A recipe without scores comes last, on every engine.
+    QTest::newRow("by calories, highest first") << u"单选框1"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s, u"丁"_s};
+    QTest::newRow("by spiciness") << u"单选框2"_s << QStringList{u"甲"_s, u"丙"_s, u"乙"_s, u"丁"_s};
+    QTest::newRow("by beauty care") << u"单选框3"_s << QStringList{u"乙"_s, u"甲"_s, u"丙"_s, u"丁"_s};
+    QTest::newRow("by difficulty") << u"单选框4"_s << QStringList{u"丙"_s, u"甲"_s, u"乙"_s, u"丁"_s};
     QTest::newRow("no choice lists nothing") << QString() << QStringList{};
 }
 
@@ -163,7 +173,8 @@ void TestRecipeList::sortOrders()
     QFETCH(QStringList, expected);
     FormFixture view;
     QVERIFY(view.fixture.Execute(u"insert into 排序 (名称, 卡路里, 麻辣, 养颜, 难易) values "
-                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丙', 620, 4, 2, 7)"_s));
+                                 u"('甲', 80, 9, 5, 3), ('乙', 250.5, 1, 8, 2), ('丁', NULL, NULL, NULL, NULL), "
+                                 u"('丙', 620, 4, 2, 7)"_s));
     QVERIFY(view.Open());
     RecipeList list(view.ui, view.database, view.mode);
     if (!radio.isEmpty()) {
@@ -191,10 +202,20 @@ void TestRecipeList::ingredientModesSearchTheLibrary_data()
     QTest::addColumn<ToolbarButton>("view");
     QTest::addColumn<ListMode>("mode");
     QTest::addColumn<QString>("target");
-    QTest::newRow("ingredient view") << ToolbarButton::IngredientView << ListMode::Ingredients << u"列表框5"_s;
-    QTest::newRow("ingredient favourites")
-        << ToolbarButton::IngredientFavourites << ListMode::IngredientFavourites << u"列表框5"_s;
-    QTest::newRow("composer") << ToolbarButton::ComposerView << ListMode::Composer << u"列表框4"_s;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    const QStringList cabbages{u"大白菜"_s, u"白菜"_s};
+    QTest::newRow("ingredient view") << ToolbarButton::IngredientView << ListMode::Ingredients << u"列表框5"_s
+                                     << u"白菜"_s << cabbages;
+    QTest::newRow("ingredient favourites") << ToolbarButton::IngredientFavourites << ListMode::IngredientFavourites
+                                           << u"列表框5"_s << u"白菜"_s << cabbages;
+    QTest::newRow("composer") << ToolbarButton::ComposerView << ListMode::Composer << u"列表框4"_s << u"白菜"_s
+                              << cabbages;
+    QTest::newRow("ingredient view, a percent sign is a character, not a wildcard")
+        << ToolbarButton::IngredientView << ListMode::Ingredients << u"列表框5"_s << u"100%"_s
+        << QStringList{u"果汁100%"_s};
+    QTest::newRow("composer, an underscore is a character, not a wildcard")
+        << ToolbarButton::ComposerView << ListMode::Composer << u"列表框4"_s << u"_"_s << QStringList{u"鸡_胸"_s};
 }
 
 void TestRecipeList::ingredientModesSearchTheLibrary()
@@ -202,9 +223,12 @@ void TestRecipeList::ingredientModesSearchTheLibrary()
     QFETCH(ToolbarButton, view);
     QFETCH(ListMode, mode);
     QFETCH(QString, target);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
     MainWindowFixture program;
     QVERIFY(program.fixture.AddRecipe(u"白菜豆腐"_s, 80));
-    QVERIFY(program.fixture.Execute(u"insert into 营养库 (名称) values ('白菜'), ('大白菜'), ('豆腐')"_s));
+    QVERIFY(program.fixture.Execute(u"insert into 营养库 (名称) values ('白菜'), ('大白菜'), ('豆腐'), ('果汁100%'), "
+                                    u"('牛奶100克'), ('鸡_胸')"_s));
     QVERIFY(program.Start());
     program.ClickToolbar(view);
     QCOMPARE(program.window->CurrentListMode(), mode);
@@ -214,11 +238,11 @@ void TestRecipeList::ingredientModesSearchTheLibrary()
     program.Find<NameListView>(target)->AppendNames({u"旧的"_s});
     auto* columns = program.Find<QComboBox>(u"组合框3"_s);
     columns->setCurrentIndex(columns->findText(u"主料"_s)); // the column plays no part here
-    program.Find<QComboBox>(u"组合框1"_s)->setEditText(u"白菜"_s);
+    program.Find<QComboBox>(u"组合框1"_s)->setEditText(text);
     program.Click(u"按钮1"_s);
-    QStringList found = program.Items(target);
-    found.sort();
-    QCOMPARE(found, QStringList({u"大白菜"_s, u"白菜"_s}));
+    QStringList shown = program.Items(target);
+    shown.sort();
+    QCOMPARE(shown, found);
     QCOMPARE(program.Items(u"列表框1"_s), recipes);
 }
 

@@ -22,7 +22,7 @@ namespace {
 // in the units the panel shows them: 0.0012 mg and 0.4 g.
 const QString kRecipe =
     u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 能量, 蛋白质, 脂肪, 碳水化合物, 钠, "
-    u"胡萝卜素, 维生素B12, 钙, 份数, 数据缺项) values ('番茄炒蛋', '番茄 200克 ', '0', '0', '炒', '0', "
+    u"胡萝卜素, \"维生素B12\", 钙, 份数, 数据缺项) values ('番茄炒蛋', '番茄 200克 ', '0', '0', '炒', '0', "
     u"200, 12, 10, 15, 500, 120, 0.0012, 0.4, ?, ?)"_s;
 
 QStringList TableWithSodium(const QString& sodium)

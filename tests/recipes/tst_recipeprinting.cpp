@@ -183,7 +183,7 @@ void TestRecipePrinting::nutritionTableFollowsTheTexts()
     QVERIFY(program.fixture.Execute(u"ALTER TABLE 菜谱 ADD COLUMN 份数 INTEGER"_s));
     QVERIFY(program.fixture.Execute(
         u"insert into 菜谱 (名称, 主料, 辅料, 调料, 烹饪方法, 健康提示, 份数, 能量, 蛋白质, 脂肪, 碳水化合物, 钠, 钙, "
-        u"维生素C, 数据缺项) values ('咖喱鸡', '鸡肉 150克 ', '0', '咖喱块 20克 ', '炖', '0', 2, 300, 20, 10, 30, "
+        u"\"维生素C\", 数据缺项) values ('咖喱鸡', '鸡肉 150克 ', '0', '咖喱块 20克 ', '炖', '0', 2, 300, 20, 10, 30, "
         u"800, 0.12, 12, '{\"钠\":[\"咖喱块\"]}')"_s));
     QVERIFY(program.fixture.Execute(u"insert into 排序 (名称, 卡路里) values ('咖喱鸡', 300)"_s));
     QTemporaryDir output;
@@ -223,7 +223,7 @@ void TestRecipePrinting::aLongTableRepeatsItsHeaderOnTheNextPage()
     }
     MainWindowFixture program;
     QVERIFY(program.fixture.Execute(u"insert into 菜谱 (名称, 主料, 辅料, 调料, 健康提示, 烹饪方法, "_s +
-                                        columns.join(u", "_s) + u") values (?, '汤料', '0', '0', '0', ?"_s +
+                                        QuotedNames(columns) + u") values (?, '汤料', '0', '0', '0', ?"_s +
                                         QString(u", ?"_s).repeated(columns.size()) + u")"_s,
                                     values));
     QVERIFY(program.fixture.Execute(u"insert into 排序 (名称, 卡路里) values ('全营养汤', 1)"_s));

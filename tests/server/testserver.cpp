@@ -64,7 +64,9 @@ ScratchDatabase::ScratchDatabase(const TestServer& server, const QString& owner,
     : m_server(server)
     , m_name(NextName(u"pomvale_test"_s))
 {
-    QString statement = u"CREATE DATABASE \"%1\""_s.arg(m_name);
+    // Copied file by file: the default (PostgreSQL 15's WAL_LOG) writes the whole template to the log, five
+    // times slower, and the tests make many.
+    QString statement = u"CREATE DATABASE \"%1\" STRATEGY FILE_COPY"_s.arg(m_name);
     if (!owner.isEmpty()) {
         statement += u" OWNER \"%1\""_s.arg(owner);
     }

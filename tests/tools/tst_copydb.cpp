@@ -307,22 +307,37 @@ QStringList SqliteSchema(const QString& path)
     return lines;
 }
 
+// The server's schema in the terms of SqliteSchema(): texts compare byte by byte as SQLite's do (a text column in
+// another collation shows it), and index keys sort NULL below every value as SQLite's do (a key that sorts NULL
+// above shows that).
 QStringList ServerSchema(const TestServer& server, const QString& database)
 {
     SqlConnection connection(server, database);
     QSqlQuery query(connection.Sql());
     QStringList lines;
-    query.exec(u"select table_name, column_name, data_type from information_schema.columns "
+    query.exec(u"select table_name, column_name, data_type, collation_name from information_schema.columns "
                u"where table_schema = 'public' order by table_name, ordinal_position"_s);
     while (query.next()) {
-        lines << u"%1.%2 %3"_s.arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+        QString type = query.value(2).toString();
+        if (type == u"text"_s && query.value(3).toString() != u"C"_s) {
+            type += u" collation "_s + query.value(3).toString();
+        }
+        lines << u"%1.%2 %3"_s.arg(query.value(0).toString(), query.value(1).toString(), type);
     }
     query.exec(u"select indexname, tablename, indexdef from pg_indexes where schemaname = 'public' "
                u"order by indexname"_s);
     static const QRegularExpression keys(u"\\((.*)\\)$"_s);
     while (query.next()) {
-        const QString definition = keys.match(query.value(2).toString()).captured(1).remove(u'"');
-        lines << u"index %1 on %2 (%3)"_s.arg(query.value(0).toString(), query.value(1).toString(), definition);
+        QStringList definition = keys.match(query.value(2).toString()).captured(1).remove(u'"').split(u", "_s);
+        for (QString& key : definition) {
+            if (key.endsWith(u" DESC NULLS LAST"_s) || key.endsWith(u" NULLS FIRST"_s)) {
+                key = key.section(u' ', 0, key.contains(u" DESC"_s) ? 1 : 0);
+            } else {
+                key += u" (NULL above every value)"_s;
+            }
+        }
+        lines << u"index %1 on %2 (%3)"_s.arg(query.value(0).toString(), query.value(1).toString(),
+                                              definition.join(u", "_s));
     }
     return lines;
 }

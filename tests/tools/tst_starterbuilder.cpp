@@ -123,6 +123,7 @@ private Q_SLOTS:
     void leavesOutWhatTheReviewCannotCarry();
     void storesOneServingWhereTheReviewSaysForHowMany();
     void namesTheFoodsATotalLacks();
+    void marksTotalsAnUnweighedFoodLeavesOpen();
     void refusesABrokenSource_data();
     void refusesABrokenSource();
     void neverOverwritesAnExistingOutput();
@@ -278,6 +279,27 @@ void TestStarterBuilder::namesTheFoodsATotalLacks()
     }
     // Every counted food of 油煎蛋 has every value; an estimated oil counts as the oil it is.
     QCOMPARE(Field(m_output, u"油煎蛋"_s, u"数据缺项"_s), u"{}"_s);
+}
+
+void TestStarterBuilder::marksTotalsAnUnweighedFoodLeavesOpen()
+{
+    // "盐 适量" and "花椒 适量" count nothing, so every total they would add to is a lower bound that names them:
+    // salt wherever SR24 gives it a value above 0 (sodium, calcium; not energy, fat or vitamin A), 花椒, which
+    // has no data, everywhere. The water is no food.
+    const QString name = u"盐水煮蛋"_s;
+    QCOMPARE(Field(m_output, name, u"能量"_s).toDouble(), 143.0);
+    const QJsonObject gaps = QJsonDocument::fromJson(Field(m_output, name, u"数据缺项"_s).toUtf8()).object();
+    QCOMPARE(gaps.value(u"钠"_s).toArray(), (QJsonArray{u"盐"_s, u"花椒"_s}));
+    QCOMPARE(gaps.value(u"钙"_s).toArray(), (QJsonArray{u"盐"_s, u"花椒"_s}));
+    for (const QString& column : {u"能量"_s, u"脂肪"_s, u"维生素A"_s}) {
+        QCOMPARE(gaps.value(column).toArray(), QJsonArray{u"花椒"_s});
+    }
+    QCOMPARE(gaps.size(), 29); // every total: 生物素 and 碘 are none
+    const QString sources = Field(m_output, name, u"配料来源"_s);
+    QVERIFY2(sources.contains(u"盐 用量未给，未计（该项总量为下限）→ 食盐（SR24 02047）（“盐 适量”）"_s),
+             qPrintable(sources));
+    QVERIFY2(sources.contains(u"水 500克，水不计"_s), qPrintable(sources));
+    QCOMPARE(Field(m_output, name, u"调料"_s), u"0"_s);
 }
 
 void TestStarterBuilder::refusesABrokenSource_data()

@@ -16,23 +16,6 @@ namespace pomvale::tools {
 
 namespace {
 
-// Both engines read a name in double quotes exactly as written, whatever its letters.
-QString Quote(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-QString QuoteAll(const QStringList& names)
-{
-    QStringList quoted;
-    for (const QString& name : names) {
-        quoted << Quote(name);
-    }
-    return quoted.join(u", "_s);
-}
-
 QString TypeName(Engine engine, ColumnType type)
 {
     switch (type) {
@@ -41,7 +24,8 @@ QString TypeName(Engine engine, ColumnType type)
     case ColumnType::Real:
         return engine == Engine::Sqlite ? u"REAL"_s : u"double precision"_s;
     case ColumnType::Text:
-        return engine == Engine::Sqlite ? u"TEXT"_s : u"text"_s;
+        // Compared and sorted byte by byte on the server too, as SQLite compares texts.
+        return engine == Engine::Sqlite ? u"TEXT"_s : u"text COLLATE \"C\""_s;
     case ColumnType::Blob:
         return engine == Engine::Sqlite ? u"BLOB"_s : u"bytea"_s;
     }
@@ -179,22 +163,13 @@ std::optional<QList<Table>> ReadPostgresTables(QSqlDatabase& database, QString* 
     return tables;
 }
 
-struct Index
-{
-    QString name;
-    QString table;
-    bool unique = false;
-    QList<std::pair<QString, bool>> keys; // column, descending
-};
-
 struct ProgramModel
 {
     QList<Table> tables;
-    QList<Index> indexes;
 };
 
-// Read back from an in-memory database made by the program's own statements, so the schema a server gets can
-// never drift from the one a file gets.
+// The program's tables and columns read back from an in-memory database made by the program's own statements, so
+// what the tools know of them can never drift from what the program makes.
 std::optional<ProgramModel> ReadProgramModel(QString* error)
 {
     const QString connectionName = u"pomvale-tools-schema"_s;
@@ -207,29 +182,7 @@ std::optional<ProgramModel> ReadProgramModel(QString* error)
                 *error = Failure(u"cannot make the program's schema"_s, database.lastError());
             }
         } else if (auto tables = ReadSqliteTables(database, error)) {
-            model = ProgramModel{*tables, {}};
-            QSqlQuery indexes(database);
-            QSqlQuery keys(database);
-            if (!indexes.exec(u"select m.name, m.tbl_name, l.\"unique\" from sqlite_master m "
-                              u"join pragma_index_list(m.tbl_name) l on l.name = m.name "
-                              u"where m.type = 'index' order by m.rowid"_s) ||
-                !keys.prepare(u"select name, \"desc\" from pragma_index_xinfo(?) where key = 1 order by seqno"_s)) {
-                *error = Failure(u"cannot read the program's indexes"_s, indexes.lastError());
-                model.reset();
-            }
-            while (model && indexes.next()) {
-                Index index{indexes.value(0).toString(), indexes.value(1).toString(), indexes.value(2).toBool(), {}};
-                keys.addBindValue(index.name);
-                if (!keys.exec()) {
-                    *error = Failure(u"cannot read the index "_s + index.name, keys.lastError());
-                    model.reset();
-                    break;
-                }
-                while (keys.next()) {
-                    index.keys.emplace_back(keys.value(0).toString(), keys.value(1).toBool());
-                }
-                model->indexes << index;
-            }
+            model = ProgramModel{*tables};
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -262,9 +215,9 @@ QString CreateTableStatement(Engine engine, const Table& table)
 {
     QStringList columns;
     for (const Column& column : table.columns) {
-        columns << Quote(column.name) + u' ' + TypeName(engine, column.type);
+        columns << QuotedName(column.name) + u' ' + TypeName(engine, column.type);
     }
-    return u"CREATE TABLE "_s + Quote(table.name) + u" ("_s + columns.join(u", "_s) + u')';
+    return u"CREATE TABLE "_s + QuotedName(table.name) + u" ("_s + columns.join(u", "_s) + u')';
 }
 
 const Table* FindTable(Engine engine, const QList<Table>& tables, const QString& name)
@@ -307,7 +260,7 @@ QString LockTables(Engine engine, const QStringList& tables)
     if (engine == Engine::Sqlite || tables.isEmpty()) {
         return {};
     }
-    return u"LOCK TABLE "_s + QuoteAll(tables) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
+    return u"LOCK TABLE "_s + QuotedNames(tables) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
 }
 
 // Rows in the order the table holds them, which is the order the program lists them in when it reads without
@@ -473,7 +426,7 @@ bool CopyRows(Connection& from, const Table& source, Connection& to, const Table
     }
     QSqlQuery read(from.Sql());
     read.setForwardOnly(true);
-    const QString select = u"SELECT "_s + QuoteAll(sourceColumns) + u" FROM "_s + Quote(source.name);
+    const QString select = u"SELECT "_s + QuotedNames(sourceColumns) + u" FROM "_s + QuotedName(source.name);
     if (!read.exec(select + OrderOfRows(from.engine())) && !read.exec(select)) {
         *error = Failure(u"cannot read "_s + source.name, read.lastError());
         return false;
@@ -481,8 +434,8 @@ bool CopyRows(Connection& from, const Table& source, Connection& to, const Table
     QSqlQuery write(to.Sql());
     QStringList placeholders;
     placeholders.fill(u"?"_s, targetColumns.size());
-    if (!write.prepare(u"INSERT INTO "_s + Quote(target.name) + u" ("_s + QuoteAll(targetColumns) + u") VALUES ("_s +
-                       placeholders.join(u", "_s) + u')')) {
+    if (!write.prepare(u"INSERT INTO "_s + QuotedName(target.name) + u" ("_s + QuotedNames(targetColumns) +
+                       u") VALUES ("_s + placeholders.join(u", "_s) + u')')) {
         *error = Failure(u"cannot write "_s + target.name, write.lastError());
         return false;
     }
@@ -540,7 +493,7 @@ bool HasTextEncoding(Connection& connection, QString* error)
 std::optional<qint64> CountRows(QSqlDatabase& database, const QString& table, QString* error)
 {
     QSqlQuery query(database);
-    if (!query.exec(u"SELECT count(*) FROM "_s + Quote(table)) || !query.next()) {
+    if (!query.exec(u"SELECT count(*) FROM "_s + QuotedName(table)) || !query.next()) {
         *error = Failure(u"cannot count the rows of "_s + table, query.lastError());
         return std::nullopt;
     }
@@ -571,27 +524,7 @@ std::optional<QList<Table>> ReadTables(Connection& connection, QString* error)
 
 QStringList ProgramSchemaStatements(Engine engine)
 {
-    if (engine == Engine::Sqlite) {
-        return SchemaStatements();
-    }
-    QString ignored;
-    const auto& model = ProgramSchema(&ignored);
-    if (!model) {
-        return {};
-    }
-    QStringList statements;
-    for (const Table& table : model->tables) {
-        statements << CreateTableStatement(engine, table);
-    }
-    for (const Index& index : model->indexes) {
-        QStringList keys;
-        for (const auto& [column, descending] : index.keys) {
-            keys << Quote(column) + (descending ? u" DESC"_s : QString());
-        }
-        statements << u"CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)"_s.arg(
-            index.unique ? u"UNIQUE "_s : QString(), Quote(index.name), Quote(index.table), keys.join(u", "_s));
-    }
-    return statements;
+    return SchemaStatements(engine == Engine::Sqlite ? u"QSQLITE"_s : u"QPSQL"_s);
 }
 
 bool CreateProgramSchema(Connection& connection, QString* error)
@@ -712,8 +645,8 @@ bool CopyDatabase(Connection& from, Connection& to, bool replace, QList<TableCou
         const Table* match = FindTable(to.engine(), *targetTables, table.name);
         for (const Column& column : table.columns) {
             if (!FindColumn(to.engine(), *match, column.name)) {
-                statements << u"ALTER TABLE "_s + Quote(match->name) + u" ADD COLUMN "_s + Quote(column.name) + u' ' +
-                                  TypeName(to.engine(), column.type);
+                statements << u"ALTER TABLE "_s + QuotedName(match->name) + u" ADD COLUMN "_s +
+                                  QuotedName(column.name) + u' ' + TypeName(to.engine(), column.type);
                 count.addedColumns << column.name;
             }
         }
@@ -726,7 +659,7 @@ bool CopyDatabase(Connection& from, Connection& to, bool replace, QList<TableCou
     for (qsizetype i = 0; i < sourceTables->size(); ++i) {
         const Table& source = sourceTables->at(i);
         const Table* target = FindTable(to.engine(), *targetTables, source.name);
-        if (replace && !Execute(to.Sql(), u"DELETE FROM "_s + Quote(target->name), error)) {
+        if (replace && !Execute(to.Sql(), u"DELETE FROM "_s + QuotedName(target->name), error)) {
             return false;
         }
         if (!CopyRows(from, source, to, *target, writing, &(*counts)[i].rows, error)) {

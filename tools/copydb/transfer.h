@@ -43,9 +43,9 @@ struct TableCount
 // others by name. Nothing on failure.
 std::optional<QList<Table>> ReadTables(Connection& connection, QString* error);
 
-// The program's five tables and their indexes for an engine. For SQLite these are the program's own statements;
-// for PostgreSQL the same tables and indexes with every name quoted, since the server folds unquoted ASCII letters
-// to lower case (维生素A would become 维生素a), and with the types that give back what SQLite gives.
+// The program's five tables and their indexes for an engine, as the program makes them (SchemaStatements()): for
+// PostgreSQL with every name quoted, since the server folds unquoted ASCII letters to lower case (维生素A would
+// become 维生素a), and with the types and orders that give back what SQLite gives.
 QStringList ProgramSchemaStatements(Engine engine);
 
 // Creates the five tables and their indexes in one transaction, on a database that holds none of them yet;

@@ -36,6 +36,9 @@ struct PlannedIngredient
 
     // A fat rule is an estimate, marked "估" wherever the grams are shown.
     bool Estimated() const { return !rule.isEmpty(); }
+    // A food that is eaten but whose amount the recipe never gives ("盐 适量", "香叶 5 片"): it counts nothing,
+    // so every total it would add to is only a lower bound.
+    bool Unweighed() const { return !grams && !Estimated() && !water && !discarded; }
     // Grams shown in the recipe's ingredient texts: what is bought, or the oil a rule gives; none when nothing
     // of it is eaten.
     std::optional<double> EntryGrams() const;

@@ -97,8 +97,8 @@ QString IngredientSources(const RecipePlan& plan)
             part += stated + u"水不计"_s;
         } else if (ingredient.discarded) {
             part += stated + u"不吃，不计"_s;
-        } else if (!ingredient.grams && !ingredient.Estimated()) {
-            part += u"未称量，不计 → "_s + LibraryWord(ingredient);
+        } else if (ingredient.Unweighed()) {
+            part += u"用量未给，未计（该项总量为下限）→ "_s + LibraryWord(ingredient);
         } else if (ingredient.rule.startsWith(u"吸油:"_s)) {
             part += u"估 吸油："_s + grams + u"生料"_s;
             if (ingredient.edibleShare) {
@@ -131,16 +131,23 @@ QString IngredientSources(const RecipePlan& plan)
     return text;
 }
 
-// For each totalled nutrient, the counted ingredients (as the recipe names them) whose library row has no
-// value for it: {"钠":["咖喱块"]}, in column order; "{}" when every counted food has every value.
+// For each totalled nutrient, the foods (as the recipe names them) its total lacks, in column order; "{}" when
+// none: a counted food whose library row has no value for it ({"钠":["咖喱块"]}), and a food eaten in an amount
+// the recipe never gives whose row has a value above 0 for it or none at all, which makes the total a lower bound.
+// Water and what is not eaten lack nothing.
 QString DataGaps(const RecipePlan& plan, const QStringList& columns, const QHash<QString, LibraryValues>& values)
 {
     QList<std::pair<QString, QStringList>> missing;
     for (const QString& column : columns) {
         QStringList names;
         for (const PlannedIngredient& ingredient : plan.ingredients) {
-            if (ingredient.counted > 0.0 && !ingredient.libraryName.isEmpty() &&
-                !values.value(ingredient.libraryName).contains(column) && !names.contains(ingredient.name)) {
+            if (ingredient.libraryName.isEmpty() || names.contains(ingredient.name)) {
+                continue;
+            }
+            const LibraryValues row = values.value(ingredient.libraryName);
+            const bool lacking = ingredient.Unweighed() ? !row.contains(column) || row.value(column) > 0.0
+                                                        : ingredient.counted > 0.0 && !row.contains(column);
+            if (lacking) {
                 names << ingredient.name;
             }
         }
