@@ -3,6 +3,9 @@
 #include "faultfixtures.h"
 #include "tablerows.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -365,6 +368,11 @@ void TestComposerSave::aLibraryValueThatIsNoNumberCountsNothing()
     QCOMPARE(composer.services.messages, QStringList{u"添加成功"_s});
     QCOMPARE(Row(composer, u"select 能量, 蛋白质, 钠 from 菜谱"_s), u"0|1|0"_s);
     QCOMPARE(Row(composer, u"select 卡路里 from 排序"_s), u"0"_s);
+    // What counts nothing leaves those totals lower bounds, as a value that is missing does.
+    const QJsonObject gaps = QJsonDocument::fromJson(Row(composer, u"select 数据缺项 from 菜谱"_s).toUtf8()).object();
+    QCOMPARE(gaps.value(u"能量"_s).toArray(), QJsonArray{u"A"_s});
+    QCOMPARE(gaps.value(u"钠"_s).toArray(), QJsonArray{u"A"_s});
+    QVERIFY(!gaps.contains(u"蛋白质"_s));
 }
 
 // Two desks save a recipe of the same new name at the same moment. The one that comes second waits for the
