@@ -4,8 +4,6 @@
 #include "data/schema.h"
 #include "data/valueconv.h"
 
-#include <QSqlRecord>
-
 using namespace Qt::StringLiterals;
 
 namespace pomvale {
@@ -39,10 +37,11 @@ bool NutrientTotals::AddIngredient(Database& database, const QString& name, doub
     }
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const QVariant value = row.ReadField(int(i) + 2);
-        m_values[i] += ValueToNumber(value) / weight * grams;
+        const std::optional<double> amount = ValueToAmount(value);
+        m_values[i] += amount.value_or(0.0) / weight * grams;
         m_recorded[i] = m_recorded[i] || !value.isNull();
         // A value that is no amount adds 0, which leaves the total short by whatever the ingredient holds.
-        if (!ValueToAmount(value)) {
+        if (!amount) {
             NoteMissing(i, name);
         }
     }

@@ -276,13 +276,18 @@ bool Database::ConnectToServer()
         CloseConnection();
         return false;
     }
+    // Whatever an earlier connection met, this one works.
+    m_disconnected = false;
     return true;
 }
 
-bool Database::ServerAllowsChanges()
+std::optional<bool> Database::ServerAllowsChanges()
 {
     ResultSet allowed = RunOnServer(ServerChangesStatement(), {}, false);
     allowed.MoveFirst();
+    if (allowed.Failed()) {
+        return std::nullopt;
+    }
     return allowed.ReadField(1).toLongLong() == 1;
 }
 
@@ -309,6 +314,8 @@ bool Database::OpenDatabase(const QString& path, const QString& user, const QStr
         opened = Open(path, {}, user, password);
     }
     if (!opened) {
+        // A server connection that broke on its way up leaves its marks; none may outlive the failed open.
+        Close();
         return false;
     }
     // Opening succeeds lazily on a file that is not a database, or one without our tables; one query settles it.
@@ -317,8 +324,10 @@ bool Database::OpenDatabase(const QString& path, const QString& user, const QStr
     if (IsServer()) {
         // Reported there; the reporter has heard why when it is a fault the user can act on.
         proven = RunServerControl(kProbeTimeout) && !RunOnServer(SchemaProbeStatement(), {}, false).Failed();
-        m_readOnly = proven && !ServerAllowsChanges();
-        proven = proven && RunServerControl(kProbeTimeoutEnded);
+        // A rights check that could not run proves nothing: the open fails rather than guess either way.
+        const std::optional<bool> allowsChanges = proven ? ServerAllowsChanges() : std::nullopt;
+        m_readOnly = allowsChanges == false;
+        proven = allowsChanges && RunServerControl(kProbeTimeoutEnded);
         if (!proven) {
             Close();
             return false;
@@ -353,7 +362,11 @@ bool Database::CreateDatabase(const QString& path, const QString& user, const QS
         m_name = path;
         m_user = user;
         m_password = password;
-        return !path.isEmpty() && ConnectToServer();
+        if (!path.isEmpty() && ConnectToServer()) {
+            return true;
+        }
+        Close();
+        return false;
     }
     if (m_driver != u"QSQLITE"_s || QFileInfo::exists(path)) {
         return false;
@@ -530,10 +543,8 @@ ResultSet Database::RunOnServer(const QString& statement, const QVariantList& pa
     if (!MayReachServer(statement)) {
         return ResultSet::Failure();
     }
-    int placeholders = 0;
-    const QByteArray text = detail::ServerStatementText(statement, &placeholders);
-    if (placeholders != parameters.size()) {
-        LogFailure(statement, QSqlError(QString(), u"parameter count mismatch"_s, QSqlError::StatementError));
+    const std::optional<QByteArray> text = ServerText(statement, parameters);
+    if (!text) {
         return ResultSet::Failure();
     }
     const detail::ServerValues values(parameters);
@@ -549,7 +560,7 @@ ResultSet Database::RunOnServer(const QString& statement, const QVariantList& pa
                     RunServerControl("DEALLOCATE ALL");
                 }
                 name = "pomvale_" + QByteArray::number(++m_serverStatements);
-                PGresult* prepared = PQprepare(m_server, name.constData(), text.constData(), 0, nullptr);
+                PGresult* prepared = PQprepare(m_server, name.constData(), text->constData(), 0, nullptr);
                 if (!Succeeded(prepared)) {
                     result = prepared;
                     name.clear();
@@ -568,7 +579,7 @@ ResultSet Database::RunOnServer(const QString& statement, const QVariantList& pa
         }
     }
     if (!keep) {
-        result = PQexecParams(m_server, text.constData(), values.Count(), nullptr, values.Values(), values.Lengths(),
+        result = PQexecParams(m_server, text->constData(), values.Count(), nullptr, values.Values(), values.Lengths(),
                               values.Formats(), 0);
     }
     if (Succeeded(result)) {
@@ -582,6 +593,22 @@ ResultSet Database::RunOnServer(const QString& statement, const QVariantList& pa
     }
     Report(NoteServerFailure(statement, state, error));
     return ResultSet::Failure();
+}
+
+std::optional<QByteArray> Database::ServerText(const QString& statement, const QVariantList& parameters)
+{
+    int placeholders = 0;
+    QByteArray text = detail::ServerStatementText(statement, &placeholders);
+    if (placeholders == parameters.size()) {
+        return text;
+    }
+    LogFailure(statement, QSqlError(QString(), u"parameter count mismatch"_s, QSqlError::StatementError));
+    // As any statement that fails inside a transaction: nothing of the transaction may be committed.
+    if (m_transaction == Transaction::Open) {
+        m_transaction = Transaction::Refused;
+        RollbackWrite();
+    }
+    return std::nullopt;
 }
 
 bool Database::ConnectAgainForRead()
@@ -616,14 +643,12 @@ bool Database::ExecuteOnServer(const QString& statement, const QVariantList& par
         }
         return false;
     }
-    int placeholders = 0;
-    const QByteArray text = detail::ServerStatementText(statement, &placeholders);
-    if (placeholders != parameters.size()) {
-        LogFailure(statement, QSqlError(QString(), u"parameter count mismatch"_s, QSqlError::StatementError));
+    const std::optional<QByteArray> text = ServerText(statement, parameters);
+    if (!text) {
         return false;
     }
     const detail::ServerValues values(parameters);
-    PGresult* result = PQexecParams(m_server, text.constData(), values.Count(), nullptr, values.Values(),
+    PGresult* result = PQexecParams(m_server, text->constData(), values.Count(), nullptr, values.Values(),
                                     values.Lengths(), values.Formats(), 0);
     const bool ran = Succeeded(result);
     DatabaseFault fault = DatabaseFault::None;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -131,8 +132,8 @@ public:
     // Like RunQuery(), for the lookups that run on every user action: the connection prepares the statement the
     // first time it sees its text and keeps it until it closes, so every later run only binds and executes.
     // Meant for a few fixed texts (at most 32 are kept), not for statements built anew each time. While a
-    // result of the kept statement is still open, a further run gets a statement of its own. Other drivers than
-    // SQLite prepare it each time.
+    // result of the kept statement is still open, a further run gets a statement of its own. A PostgreSQL server
+    // keeps it as a named statement of the session; the other drivers prepare it each time.
     ResultSet RunPreparedQuery(const QString& statement, const QVariantList& parameters = {});
     // Ends a select that needs no more than `rows` rows, so the database stops sorting and reading there: " LIMIT n"
     // for SQLite and PostgreSQL, nothing for the drivers whose engines may not know the clause. A walk over the
@@ -151,7 +152,7 @@ public:
     // For insert, update, delete and the schema statements; true when the statement ran.
     bool ExecuteStatement(const QString& statement, const QVariantList& parameters = {});
 
-    // The reporter hears Busy, Damaged, ReadOnly and Full refusals; an empty one stops the telling.
+    // The reporter hears Busy, Damaged, ReadOnly, Full and Disconnected refusals; an empty one stops the telling.
     void SetFaultReporter(FaultReporter reporter);
     // Marks the end of one user action: the next action has the whole wait for a busy database again.
     void ActionEnded();
@@ -166,7 +167,6 @@ public:
 
 private:
     friend class ScopedTransaction;
-    friend class detail::PostgresCursor;
     friend class detail::QtCursor;
     friend class detail::SqliteCursor;
     enum class Transaction
@@ -180,12 +180,15 @@ private:
     // The connection to the server, with the session set up; false when the server cannot be reached.
     bool ConnectToServer();
     // Whether the read-only notice is due: the role lacks a privilege a change needs, or the session only reads.
-    bool ServerAllowsChanges();
+    std::optional<bool> ServerAllowsChanges();
     // False, with the statement refused and told, when it must not reach the server: the connection broke in
     // this action, or a statement of this action found the database busy. A connection broken in an earlier
     // action is made again first.
     bool MayReachServer(const QString& statement);
     ResultSet RunOnServer(const QString& statement, const QVariantList& parameters, bool keep);
+    // The statement as libpq takes it ($1, $2 … for ?), or nothing when the values do not fit its placeholders;
+    // inside a transaction, that refuses the transaction as any failed statement does.
+    std::optional<QByteArray> ServerText(const QString& statement, const QVariantList& parameters);
     // After a read found the connection broken: true when a new one is made and the read may run again.
     bool ConnectAgainForRead();
     bool ExecuteOnServer(const QString& statement, const QVariantList& parameters);

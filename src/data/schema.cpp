@@ -212,21 +212,33 @@ bool UpgradeSchema(Database& database)
         return false;
     }
     if (!*hasGaps) {
-        statements << u"ALTER TABLE "_s + QuotedName(u"菜谱"_s) + u" ADD COLUMN "_s + QuotedName(DataGapsColumn()) +
-                          (database.Driver() == u"QPSQL"_s ? u" text COLLATE \"C\""_s : u" TEXT"_s);
+        statements << u"ALTER TABLE "_s + QuotedName(u"菜谱"_s) + u" ADD COLUMN "_s +
+                          ColumnDefinition(database.Driver(), DataGapsColumn() + u" TEXT"_s);
     }
     return ExecuteAll(database, statements + IndexStatements(database.Driver())) && transaction.Commit();
 }
 
-std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column)
+std::optional<QStringList> PresentColumns(Database& database, const QString& table, const QStringList& columns)
 {
     // Through the program's own connection, as any read: a look that fails is told and is no answer. (Qt's
     // schema lookup runs beside it, says nothing of a busy file and takes a broken server connection for closed.)
-    ResultSet columns = database.RunQuery(u"select * from "_s + QuotedName(table) + u" where 1=0"_s);
-    if (columns.Failed()) {
+    ResultSet result = database.RunQuery(u"select * from "_s + QuotedName(table) + u" where 1=0"_s);
+    if (result.Failed()) {
         return std::nullopt;
     }
-    return columns.HasColumn(column);
+    QStringList present;
+    for (const QString& column : columns) {
+        if (result.HasColumn(column)) {
+            present << column;
+        }
+    }
+    return present;
+}
+
+std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column)
+{
+    const std::optional<QStringList> present = PresentColumns(database, table, {column});
+    return present ? std::optional<bool>(!present->isEmpty()) : std::nullopt;
 }
 
 } // namespace pomvale

@@ -42,6 +42,8 @@ bool CreateSchema(Database& database);
 // Brings an open program database from an older version up to date, all or nothing: adds the completeness column
 // of the recipe table and the indexes it lacks. False when any statement fails.
 bool UpgradeSchema(Database& database);
+// Which of `columns` the table has, in their order; nothing when the table could not be read.
+std::optional<QStringList> PresentColumns(Database& database, const QString& table, const QStringList& columns);
 // Whether the table has the column; nothing when the table could not be read.
 std::optional<bool> HasColumn(Database& database, const QString& table, const QString& column);
 

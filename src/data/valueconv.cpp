@@ -75,16 +75,8 @@ std::optional<double> ValueToAmount(const QVariant& value)
 
 double ValueToNumber(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
-        return 0.0;
-    }
-    if (value.typeId() == QMetaType::QString) {
-        return TextToNumber(value.toString());
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
     // A stored infinity or NaN is no amount of anything; it must not spread into totals.
-    return ok && std::isfinite(number) ? number : 0.0;
+    return ValueToAmount(value).value_or(0.0);
 }
 
 } // namespace pomvale

@@ -69,21 +69,20 @@ QString RecipeDetail::Lookup()
     QStringList columns = m_columns;
     // The number of servings a row is one of, and which totals leave an ingredient out: extra columns of the
     // starter database and of newer ones, which an older database lacks.
-    const std::optional<bool> servings = HasColumn(m_database, u"菜谱"_s, u"份数"_s);
-    const std::optional<bool> gaps = servings ? HasColumn(m_database, u"菜谱"_s, DataGapsColumn()) : std::nullopt;
+    const std::optional<QStringList> extra = PresentColumns(m_database, u"菜谱"_s, {u"份数"_s, DataGapsColumn()});
     m_servingsPosition = 0;
     m_gapsPosition = 0;
-    if (servings.value_or(false)) {
+    if (extra && extra->contains(u"份数"_s)) {
         columns << u"份数"_s;
         m_servingsPosition = int(columns.size());
     }
-    if (gaps.value_or(false)) {
+    if (extra && extra->contains(DataGapsColumn())) {
         columns << DataGapsColumn();
         m_gapsPosition = int(columns.size());
     }
     const QString lookup = u"select "_s + QuotedNames(columns) + u" from 菜谱 where 名称=?"_s;
     // A table that could not be looked at is looked at again for the next recipe, not taken to lack the columns.
-    if (servings && gaps) {
+    if (extra) {
         m_lookup = lookup;
     }
     return lookup;

@@ -1,5 +1,6 @@
 #include "tablerows.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -9,8 +10,9 @@ QStringList TableRows(Database& database, const QString& statement)
 {
     QStringList rows;
     QSqlQuery query(database.Connection());
+    // A read that failed must not pass for a table without rows.
     if (!query.exec(statement)) {
-        return rows;
+        return {QStringLiteral("statement failed: ") + query.lastError().text()};
     }
     while (query.next()) {
         QStringList columns;

@@ -71,7 +71,9 @@ QString Row(ComposerFixture& composer, const QString& statement)
 
 int Count(ComposerFixture& composer, const QString& table)
 {
-    return Row(composer, u"select count(*) from "_s + table).toInt();
+    bool ok = false;
+    const int count = Row(composer, u"select count(*) from "_s + table).toInt(&ok);
+    return ok ? count : -1;
 }
 
 // The rows of 菜谱, 排序 and 菜谱收藏.
@@ -89,9 +91,10 @@ QString UnreadableCholesterolOfB()
     QStringList columns{u"种类"_s,     u"名称"_s,     u"重量"_s,     u"食疗作用"_s,
                         u"烹饪指导"_s, u"营养分析"_s, u"适合人群"_s, u"食物相克"_s};
     for (const QString& nutrient : RecipeNutrients()) {
-        columns << (nutrient == u"胆固醇"_s
-                        ? u"CASE WHEN 名称 = 'B' THEN abs(-9223372036854775807 - 1) ELSE 胆固醇 END AS 胆固醇"_s
-                        : QuotedName(nutrient));
+        columns
+            << (nutrient == u"胆固醇"_s
+                    ? u"CASE WHEN 名称 = 'B' THEN abs(-9223372036854775807 - length(名称)) ELSE 胆固醇 END AS 胆固醇"_s
+                    : QuotedName(nutrient));
     }
     return u"ALTER TABLE 营养库 RENAME TO 原料\nCREATE VIEW 营养库 AS SELECT "_s + columns.join(u", "_s) +
            u" FROM 原料"_s;
@@ -295,9 +298,10 @@ void TestComposerSave::aLockedDatabaseFailsTheSaveAfterOneWait()
     QCOMPARE(waited, waitedMs);
 
     if (!messages.contains(u"添加成功"_s)) {
-        QCOMPARE(Counts(composer), u"0 0 0"_s);
-        // The next click, once the other program has let go, saves it whole.
+        // Read once the other program has let go, so the count is the database's, not a refused read's.
         other.reset();
+        QCOMPARE(Counts(composer), u"0 0 0"_s);
+        // The next click saves it whole.
         QCoreApplication::processEvents();
         composer.services.messages.clear();
         Save(composer);
