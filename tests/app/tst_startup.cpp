@@ -3,6 +3,7 @@
 #include "faultfixtures.h"
 #include "foldersnapshot.h"
 #include "mainwindowfixture.h"
+#include "tablerows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -380,6 +381,8 @@ void TestStartup::faultsAreToldAndTheFileKept()
     if (fault == Fault::ReadOnly) {
         readOnly.emplace(fixture);
         if (!readOnly->IsEffective()) {
+            // Only root on a file escapes the protection; a server role that could not be made is a failure.
+            QVERIFY2(TestEngine() == Engine::Sqlite, "the read-only role could not be made");
             QSKIP("running as root without the right to act as another user, so nothing is read-only");
         }
     }
@@ -452,6 +455,14 @@ void TestStartup::faultsAreToldAndTheFileKept()
     QCOMPARE(FolderSnapshot(fixture.Directory()) == before, fileKept);
     protection.reset();
     readOnly.reset();
+    // What was refused left nothing behind, and what was told as added is there: on a server the folder says
+    // nothing of the database. A damaged file, and one the program could not open, are not read again.
+    if (!atStart.contains(u"数据库打开失败"_s) && fault != Fault::DamagedPage && fault != Fault::DamagedUnread) {
+        const int added = int(onAdd.contains(u"添加成功"_s)) + int(fault == Fault::ServerGone);
+        const std::unique_ptr<Database> reader = fixture.Connect();
+        QVERIFY(reader);
+        QCOMPARE(TableRows(*reader, u"select 名称 from 菜谱收藏"_s), QStringList(added, u"清蒸鱼"_s));
+    }
 }
 
 namespace {

@@ -801,6 +801,8 @@ void TestDatabase::readOnlyDatabaseIsToldAndRead()
     fixture.Release();
     ReadOnlyAccess readOnly(fixture);
     if (!readOnly.IsEffective()) {
+        // Only root on a file escapes the protection; a server role that could not be made is a failure.
+        QVERIFY2(TestEngine() == Engine::Sqlite, "the read-only role could not be made");
         QSKIP("running as root without the right to act as another user, so nothing is read-only");
     }
     Database db(TestDriver());
