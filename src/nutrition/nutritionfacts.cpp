@@ -180,6 +180,19 @@ QString CompletenessText(const NutritionFacts& facts)
     return u"≥ 为下限值：未计入缺少数据的原料 "_s + ingredients.join(u"；"_s) + u"。"_s;
 }
 
+QString BriefCompletenessText(const NutritionFacts& facts)
+{
+    const QList<std::pair<QString, QStringList>> missing = facts.MissingIngredients();
+    if (!facts.IsCompletenessKnown() || missing.isEmpty()) {
+        return CompletenessText(facts);
+    }
+    QStringList ingredients;
+    for (const auto& entry : missing) {
+        ingredients << entry.first;
+    }
+    return u"≥ 为下限值：未计入缺少数据的原料 "_s + ingredients.join(u"、"_s) + u"（各项见表中 ≥ 标记）。"_s;
+}
+
 QString NutrientToolTip(const NutritionFacts& facts, const QString& column)
 {
     const NutrientFact* fact = facts.Find(column);

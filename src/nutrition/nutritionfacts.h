@@ -84,6 +84,8 @@ QString LowerBoundText(const NutrientFact& fact);
 // What the facts say about their completeness, in one sentence: unknown, complete, or which ingredients which
 // amounts leave out.
 QString CompletenessText(const NutritionFacts& facts);
+// The same naming only the ingredients, for a place too small for the nutrients each one leaves out.
+QString BriefCompletenessText(const NutritionFacts& facts);
 // The tooltip of a nutrient's value: its NRV%, and whether it is a lower bound and which ingredients it leaves
 // out. Empty for a nutrient without a value.
 QString NutrientToolTip(const NutritionFacts& facts, const QString& column);

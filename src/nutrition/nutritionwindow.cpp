@@ -18,7 +18,15 @@ NutritionWindow::NutritionWindow(const QString& recipeName, const NutritionFacts
     setFixedSize(size());
     ui.标签_菜谱名称->setText(ShortenedText(recipeName, kShownNameLength));
     ui.标签_份量->setText(facts.Basis());
-    ui.标签_完整性->setText(CompletenessText(facts));
+    // A recipe with many ingredients short of data would run past the label: it then names only the ingredients,
+    // and the whole account is its tooltip.
+    const QString completeness = CompletenessText(facts);
+    ui.标签_完整性->setText(completeness);
+    ui.标签_完整性->ensurePolished();
+    if (ui.标签_完整性->heightForWidth(ui.标签_完整性->width()) > ui.标签_完整性->height()) {
+        ui.标签_完整性->setText(BriefCompletenessText(facts));
+        ui.标签_完整性->setToolTip(completeness);
+    }
 
     // The printed table's header, and its rows with energy in kcal beside kJ.
     QTableWidget* grid = ui.表格_营养成分;

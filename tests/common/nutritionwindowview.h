@@ -24,7 +24,10 @@ struct NutritionWindowView
     {
         name = Find<QLabel>(&window, QStringLiteral("标签_菜谱名称"))->text();
         basis = Find<QLabel>(&window, QStringLiteral("标签_份量"))->text();
-        completeness = Find<QLabel>(&window, QStringLiteral("标签_完整性"))->text();
+        const auto* note = Find<QLabel>(&window, QStringLiteral("标签_完整性"));
+        completeness = note->text();
+        completenessTip = note->toolTip();
+        completenessFits = note->heightForWidth(note->width()) <= note->height();
         const auto* table = Find<QTableWidget>(&window, QStringLiteral("表格_营养成分"));
         header.clear();
         for (int column = 0; column < table->columnCount(); ++column) {
@@ -48,6 +51,8 @@ struct NutritionWindowView
     QStringList header;
     QStringList rows;
     QString completeness;
+    QString completenessTip;
+    bool completenessFits = false; // the note's text within the note's room
     QString energySplit;
     QString nrvBars;
 };

@@ -13,6 +13,7 @@ class TestRecipeNutrition : public QObject
 private Q_SLOTS:
     void windowShowsTheRecipeOnShow_data();
     void windowShowsTheRecipeOnShow();
+    void aLongAccountOfMissingDataKeepsToItsRoom();
     void withoutARecipeOnShowItSaysSo();
 };
 
@@ -102,6 +103,32 @@ void TestRecipeNutrition::windowShowsTheRecipeOnShow()
     QCOMPARE(shown.nrvBars, bars.join(u"，"_s));
     // 48 kcal from protein, 90 from fat and 60 from carbohydrate: 198 kcal in all.
     QCOMPARE(shown.energySplit, u"蛋白质 24%（建议 10–15%），脂肪 45%（建议 20–30%），碳水化合物 30%（建议 50–65%）"_s);
+}
+
+// Thirty ingredients short of sodium and calcium make an account longer than the note has room for: the note then
+// names the ingredients alone, and its tooltip gives the whole account.
+void TestRecipeNutrition::aLongAccountOfMissingDataKeepsToItsRoom()
+{
+    QStringList ingredients;
+    for (int i = 1; i <= 30; ++i) {
+        ingredients << u"料%1"_s.arg(i);
+    }
+    const QString list = u"[\""_s + ingredients.join(u"\",\""_s) + u"\"]"_s;
+    MainWindowFixture program;
+    QVERIFY(program.fixture.Execute(u"ALTER TABLE 菜谱 ADD COLUMN 份数 INTEGER"_s));
+    QVERIFY(program.fixture.Execute(kRecipe, {QVariant(), u"{\"钠\":%1,\"钙\":%1}"_s.arg(list)}));
+    QVERIFY(program.fixture.Execute(u"insert into 排序 (名称, 卡路里) values ('番茄炒蛋', 200)"_s));
+    NutritionWindowView shown;
+    shown.Watch(program.services);
+    QVERIFY(program.Start());
+    program.Choose(u"列表框1"_s, 0);
+    program.Click(u"超级链接框_营养详情"_s);
+
+    QVERIFY(shown.completenessFits);
+    QCOMPARE(shown.completeness,
+             u"≥ 为下限值：未计入缺少数据的原料 "_s + ingredients.join(u"、"_s) + u"（各项见表中 ≥ 标记）。"_s);
+    QVERIFY(shown.completenessTip.startsWith(u"≥ 为下限值：未计入缺少数据的原料 料1（"_s));
+    QVERIFY(shown.completenessTip.contains(u"料30（"_s));
 }
 
 void TestRecipeNutrition::withoutARecipeOnShowItSaysSo()
