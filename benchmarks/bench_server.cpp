@@ -77,7 +77,7 @@ const BenchServer& Server()
         {
             tools::Connection administrator;
             tools::DatabaseAddress postgres{tools::Engine::Postgres, {},           made.folder, 5432,
-                                            u"postgres"_s,           u"pomvale"_s, {}};
+                                            u"postgres"_s,           u"pomvale"_s, {},          {}};
             QString error;
             if (!administrator.Open(postgres, tools::Connection::Mode::Write, &error) ||
                 !QSqlQuery(administrator.Sql()).exec(u"CREATE DATABASE "_s + kServerDatabase)) {
@@ -90,7 +90,7 @@ const BenchServer& Server()
         tools::DatabaseAddress file;
         file.file = RecipeDatabase(kServerRecipes);
         tools::DatabaseAddress target{tools::Engine::Postgres, {},           made.folder, 5432,
-                                      kServerDatabase,         u"pomvale"_s, {}};
+                                      kServerDatabase,         u"pomvale"_s, {},          {}};
         QList<tools::TableCount> counts;
         QString error;
         if (!from.Open(file, tools::Connection::Mode::Read, &error) ||

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void makedbMakesTheProgramSchemaOnAServer();
     void serverDatabaseMustBeUtf8_data();
     void serverDatabaseMustBeUtf8();
+    void settingsConnectOptionsReachTheServer();
     void passwordsAreNeverShown_data();
     void passwordsAreNeverShown();
     void roundTripKeepsEveryValue_data();
@@ -441,6 +442,29 @@ void TestCopyDb::serverDatabaseMustBeUtf8()
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.output.contains(u"encoding is SQL_ASCII"_s), qUtf8Printable(outcome.output));
     QCOMPARE(ServerSchema(*server, database.Name()), QStringList());
+}
+
+// A settings file's DatabaseOptions reach libpq as the program passes them, after the tools' own: naming another
+// database there is the one connected to.
+void TestCopyDb::settingsConnectOptionsReachTheServer()
+{
+    const auto server = TestServer::FromEnvironment();
+    if (!server) {
+        QSKIP(TestServer::kMissing);
+    }
+    QTemporaryDir directory;
+    QSettings ini(directory.filePath(u"mcm.ini"_s), QSettings::IniFormat);
+    ini.setValue(u"DatabaseDriver"_s, u"QPSQL"_s);
+    ini.setValue(u"DatabaseHost"_s, server->host);
+    ini.setValue(u"DatabasePort"_s, server->port);
+    ini.setValue(u"DatabaseConnection"_s, u"postgres"_s);
+    ini.setValue(u"DatabaseUser"_s, server->user);
+    ini.setValue(u"DatabasePassword"_s, QString());
+    ini.setValue(u"DatabaseOptions"_s, u"dbname=pomvale_named_by_options"_s);
+    ini.sync();
+    const Outcome outcome = MakeDb({u"--settings"_s, ini.fileName()});
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.output.contains(u"pomvale_named_by_options"_s), qUtf8Printable(outcome.output));
 }
 
 void TestCopyDb::passwordsAreNeverShown_data()

@@ -103,6 +103,7 @@ std::optional<DatabaseAddress> AddressFromSettings(const QString& iniPath, QStri
         return address;
     }
     address.host = ini.value(u"DatabaseHost"_s).toString();
+    address.options = ini.value(u"DatabaseOptions"_s).toString();
     address.database = ini.value(u"DatabaseConnection"_s).toString();
     const QString port = ini.value(u"DatabasePort"_s, u"-1"_s).toString();
     if (port != u"-1"_s) {
@@ -209,7 +210,8 @@ bool Connection::Open(const DatabaseAddress& address, Mode mode, QString* error)
         m_sql.setUserName(address.user);
         m_sql.setPassword(address.password);
         // A server that does not answer is reported rather than waited for without end.
-        m_sql.setConnectOptions(u"connect_timeout=15"_s);
+        m_sql.setConnectOptions(u"connect_timeout=15"_s +
+                                (address.options.isEmpty() ? QString() : u';' + address.options));
         if (!m_sql.open()) {
             *error = address.Describe() + u": cannot connect: "_s + m_sql.lastError().text();
             return false;

@@ -26,6 +26,9 @@ struct DatabaseAddress
     QString user;
     // Only a settings file ever gives one. Empty leaves it to libpq, which reads PGPASSWORD or ~/.pgpass.
     QString password;
+    // A settings file's DatabaseOptions, libpq's "key=value;…", as the program passes them; they win over the tools'
+    // own connect timeout.
+    QString options;
 
     // For messages: everything but the password, a server in the form ParseAddress() reads back.
     QString Describe() const;
